@@ -1,0 +1,51 @@
+#include "Application.h"
+
+#include "ErrorText.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QMessageBox>
+
+#include <xcb/xcb.h>
+
+namespace {
+bool FTerminated = false;
+}
+
+namespace Application {
+
+QString Title()
+{
+    const QString Path = QCoreApplication::applicationFilePath();
+    return QString::fromStdU16String(ApplicationTitle(Path.toStdU16String()));
+}
+
+void ShowException(const Exception& E)
+{
+    QMessageBox Box(QMessageBox::Critical, Title(), QString::fromStdU16String(ErrorBoxText(E.Message().toStdU16String())),
+                    QMessageBox::Ok);
+    Box.exec();
+}
+
+bool Terminated() { return FTerminated; }
+
+void Terminate()
+{
+    FTerminated = true;
+    QCoreApplication::quit();
+}
+
+void WaitForDisplay()
+{
+    auto* X11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    if (!X11)
+        return;
+    xcb_connection_t* Connection = X11->connection();
+    if (!Connection)
+        return;
+    // Any request with a reply will do: the server answers only after it has handled everything before it.
+    free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+}
+
+} // namespace Application

@@ -1,0 +1,158 @@
+#include "Forms.h"
+
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QKeyEvent>
+#include <QResizeEvent>
+#include <QShowEvent>
+
+TControl::TControl(QWidget* Parent) : QWidget(Parent)
+{
+    setFocusPolicy(Qt::NoFocus);
+}
+
+void TControl::SetBounds(int Left, int Top, int Width, int Height)
+{
+    const QSize Old = size();
+    setGeometry(Left, Top, std::max(Width, 0), std::max(Height, 0));
+    if (size() != Old)
+        BoundsChanged();
+}
+
+TForm::TForm() : QWidget(nullptr, Qt::Window) {}
+
+void TForm::Show()
+{
+    if (isVisible()) {
+        raise();
+        activateWindow();
+        return;
+    }
+    show();
+}
+
+void TForm::SetClientSize(int Width, int Height)
+{
+    resize(std::max(Width, 0), std::max(Height, 0));
+    SizeChanged();
+}
+
+void TForm::SetDesignClientSize(int Width, int Height)
+{
+    resize(Width, Height);
+    FLastClientSize = size();
+}
+
+void TForm::SetOuterWidth(int Width)
+{
+    // Before the window has been on the screen its frame is unknown and counts as nothing.
+    SetClientSize(Width - (frameGeometry().width() - width()), height());
+}
+
+void TForm::SetOuterHeight(int Height)
+{
+    SetClientSize(width(), Height - (frameGeometry().height() - height()));
+}
+
+void TForm::SetMaximized()
+{
+    setWindowState(windowState() | Qt::WindowMaximized);
+}
+
+void TForm::SetColor(TColor32 Color)
+{
+    QPalette Palette = palette();
+    Palette.setColor(QPalette::Window, QColor(RedComponent(Color), GreenComponent(Color), BlueComponent(Color)));
+    setPalette(Palette);
+}
+
+void TForm::SetFontTahoma8()
+{
+    // 8 points at the 96 pixels per inch the windows are laid out for; the system substitutes a face when Tahoma
+    // is missing.
+    QFont Font(QStringLiteral("Tahoma"));
+    Font.setPixelSize(11);
+    setFont(Font);
+}
+
+void TForm::PaintPending()
+{
+    QCoreApplication::sendPostedEvents(this, QEvent::UpdateRequest);
+}
+
+void TForm::AlignClient(TControl* Control)
+{
+    FClientAligned.push_back(Control);
+    Control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TForm::AnchorLeftRight(TControl* Control, int DesignLeft, int DesignTop, int DesignWidth, int DesignHeight,
+                            int DesignClientWidth, int DesignClientHeight)
+{
+    TAnchored A{Control, DesignLeft, DesignClientWidth - DesignLeft - DesignWidth, {}};
+    A.Vertical.Retake(DesignTop, DesignHeight, DesignClientHeight);
+    FAnchored.push_back(A);
+    Control->SetBounds(DesignLeft, DesignTop, DesignWidth, DesignHeight);
+}
+
+TForm::TAnchored* TForm::FindAnchored(TControl* Control)
+{
+    for (TAnchored& A : FAnchored)
+        if (A.Control == Control)
+            return &A;
+    return nullptr;
+}
+
+void TForm::SetControlHeight(TControl* Control, int Height)
+{
+    Control->SetBounds(Control->x(), Control->y(), Control->width(), Height);
+    if (TAnchored* A = FindAnchored(Control))
+        A->Vertical.Retake(Control->y(), Control->height(), ClientHeight());
+}
+
+void TForm::PlaceControls(bool HeightChanged)
+{
+    for (TControl* Control : FClientAligned)
+        Control->SetBounds(0, 0, ClientWidth(), ClientHeight());
+    for (TAnchored& A : FAnchored) {
+        TControl* C = A.Control;
+        const int Top = HeightChanged ? A.Vertical.TopFor(ClientHeight(), C->y(), C->height()) : C->y();
+        C->SetBounds(A.Left, Top, ClientWidth() - A.Left - A.RightMargin, C->height());
+    }
+}
+
+void TForm::SizeChanged()
+{
+    const QSize Now = size();
+    if (Now == FLastClientSize)
+        return;
+    const bool HeightChanged = Now.height() != FLastClientSize.height();
+    FLastClientSize = Now;
+    PlaceControls(HeightChanged);
+    FormResize();
+}
+
+void TForm::showEvent(QShowEvent* Event)
+{
+    QWidget::showEvent(Event);
+    // A window restored from its minimised state is shown again by the window system; that is no new showing.
+    if (!Event->spontaneous())
+        FormShow();
+}
+
+void TForm::resizeEvent(QResizeEvent* Event)
+{
+    QWidget::resizeEvent(Event);
+    SizeChanged();
+}
+
+void TForm::keyPressEvent(QKeyEvent* Event)
+{
+    FormKeyDown(Event->key() == Qt::Key_Escape ? VK_ESCAPE : Event->key());
+}
+
+void TForm::closeEvent(QCloseEvent* Event)
+{
+    FormClose();
+    Event->accept();
+}

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <cstdint>
+
+// The millisecond tick counter: 32 bits, counting from an arbitrary start, wrapping at 2^32.
+std::uint32_t GetTickCount();
+
+// Milliseconds from Start to Now, correct across a wrap of the counter.
+constexpr std::int32_t ElapsedMs(std::uint32_t Now, std::uint32_t Start)
+{
+    return std::int32_t(Now - Start);
+}
+
+// Where a timed routine reads the counter, so that a test can script the readings.
+class TTickSource {
+public:
+    virtual ~TTickSource() = default;
+    virtual std::uint32_t GetTickCount() = 0;
+};
+
+class TSystemTickSource final : public TTickSource {
+public:
+    std::uint32_t GetTickCount() override { return ::GetTickCount(); }
+};

@@ -1,0 +1,183 @@
+#include "Unit2.h"
+
+#include "BitmapText.h"
+#include "Spectra.h"
+#include "Sweep.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+#include <cmath>
+
+TForm2::TForm2()
+{
+    setWindowTitle(QStringLiteral("Detection Test"));
+    SetFontTahoma8();
+    SetDesignClientSize(347, 205);
+
+    // Back to front: the strips stand in front of the drawing surface.
+    pbBox = new TPaintBox32(this);
+    AlignClient(pbBox);
+    Grid1 = new TImage32(this);
+    AnchorLeftRight(Grid1, 0, 24, 347, 36, 347, 205);
+    Grid2 = new TImage32(this);
+    AnchorLeftRight(Grid2, 0, 84, 347, 36, 347, 205);
+    Grid3 = new TImage32(this);
+    AnchorLeftRight(Grid3, 0, 144, 347, 36, 347, 205);
+    Timer1 = new TTimer(this);
+    Timer1->SetEnabled(false);
+    Timer1->SetOnTimer([this] { Timer1Timer(); });
+
+    FormCreate();
+}
+
+TForm2::~TForm2()
+{
+    FormDestroy();
+}
+
+void TForm2::FormCreate()
+{
+    GridBitmap = std::make_unique<TBitmap32>();
+    pbBox->SetRepaintMode(TRepaintMode::rmOptimizer);
+    for (int K = 1; K <= 4; ++K) {
+        std::uint8_t R, G, B;
+        WavelengthToRGB(450 + 50 * K, R, G, B);
+        TickColors[K] = Color32(R, G, B);
+    }
+    const QSize Screen = QGuiApplication::primaryScreen()->size();
+    SetOuterWidth(Screen.width());
+    SetOuterHeight(Screen.height());
+    SetMaximized();
+}
+
+void TForm2::FormDestroy()
+{
+    GridBitmap.reset();
+}
+
+void TForm2::FormShow()
+{
+    FormResize();
+    ClearSweep();
+    SetColor(clBlack32);
+    PaintPending();
+    // A negative interval, read as unsigned, is longer than any test runs.
+    Timer1->SetInterval(std::uint32_t(TestParameters.TriggerInterval));
+    Timer1->SetEnabled(true);
+}
+
+void TForm2::FormKeyDown(int Key)
+{
+    if (Key == VK_ESCAPE)
+        Close();
+}
+
+void TForm2::FormClose()
+{
+    Timer1->SetEnabled(false);
+}
+
+void TForm2::FlashOn()
+{
+    pbBox->Canvas().SetBrushColor(clWhite32);
+    pbBox->Canvas().Ellipse(0, 0, pbBox->width(), pbBox->height());
+}
+
+void TForm2::FlashOff()
+{
+    pbBox->Canvas().SetBrushColor(clBlack32);
+    pbBox->Canvas().FillRect(0, 0, ClientWidth(), ClientHeight());
+}
+
+void TForm2::ClearSweep()
+{
+    pbBox->Buffer().Clear(clBlack32);
+    pbBox->Flush();
+}
+
+void TForm2::DrawSweep()
+{
+    TBitmap32& Buffer = pbBox->Buffer();
+    const int H = pbBox->height();
+    SweepX = SweepPosition(Elapsed(), TestParameters.TotalTime, pbBox->width());
+    Buffer.Clear(clBlack32);
+    Buffer.VertLine(SweepX, 0, H, clWhite32);
+    Buffer.VertLine(SweepX + 1, 0, H, clWhite32);
+    pbBox->Flush();
+}
+
+void TForm2::Timer1Timer()
+{
+    const TTestParameters& P = TestParameters;
+    TriggerStart = FTicks->GetTickCount();
+    FlashOn();
+    // A reading that has gone negative has passed half the counter's range: no flash or sweep lasts that long,
+    // and without this a setting of 2147483647 could never be exceeded.
+    for (std::int32_t E = Elapsed(); !(E > P.FlashTime || E < 0); E = Elapsed()) {
+    }
+    FlashOff();
+    pbBox->Buffer().Clear(clBlack32);
+
+    // Without a total time the sweep has no speed: the cycle ends with the black window.
+    if (P.TotalTime != 0) {
+        const std::int32_t X = SweepPosition(Elapsed(), P.TotalTime, pbBox->width());
+        pbBox->Buffer().VertLine(X, 0, pbBox->height(), clWhite32);
+        pbBox->Flush();
+        std::int32_t E;
+        do {
+            DrawSweep();
+            E = Elapsed();
+        } while (E <= P.TotalTime && E >= 0);
+    }
+    ClearSweep();
+}
+
+void TForm2::FormResize()
+{
+    const int StripHeight = ClientHeight() / 6;
+    for (TImage32* Grid : {Grid1, Grid2, Grid3})
+        SetControlHeight(Grid, StripHeight);
+
+    TBitmap32& Bitmap = *GridBitmap;
+    const int W = ClientWidth();
+    const int H = Grid1->height();
+    Bitmap.SetSize(W, H);
+    Bitmap.FillRect(0, 0, W, H, clBlack32);
+    Bitmap.HorzLine(0, H / 2, W, clYellow32);
+    if (TestParameters.TotalTime == 0)
+        return;
+
+    const double Spacing = static_cast<long double>(TestParameters.GridTick) / TestParameters.TotalTime * W;
+    // Ticks closer than an eighth of a pixel would pile up in every column and their labels into one smear:
+    // such a scale cannot be read, and drawing it could take minutes. Zero or negative spacing would never reach
+    // the right edge. In both cases only the tick at 0 is drawn.
+    const bool DrawAll = Spacing >= 1.0 / 8;
+
+    double P = 0.0;
+    int K = 0;
+    std::uint32_t V = 0;
+    while (P <= W) {
+        const int X = int(std::nearbyint(P));
+        if (K == 0)
+            Bitmap.VertLine(X, 0, H, clWhite32);
+        else
+            Bitmap.VertLine(X, 10, H - 10, TickColors[K]);
+        P = static_cast<long double>(P) + Spacing;
+        if (K == 0) {
+            const QString Label = QString::number(std::int32_t(V));
+            const TTextExtent Extent = TextExtent(Label);
+            const int L = X - Extent.cx / 2;
+            const int T = H / 2 - Extent.cy / 2;
+            Bitmap.FillRect(L, T, L + Extent.cx, T + Extent.cy, clBlack32);
+            RenderText(Bitmap, L, T, Label, clWhite32);
+        }
+        K = (K + 1) % 5;
+        V += std::uint32_t(TestParameters.GridTick);
+        if (!DrawAll)
+            break;
+    }
+
+    for (TImage32* Grid : {Grid1, Grid2, Grid3})
+        Grid->Assign(Bitmap);
+}

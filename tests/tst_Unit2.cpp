@@ -1,0 +1,436 @@
+#include "Unit2.h"
+
+#include "BitmapText.h"
+
+#include <QApplication>
+#include <QKeyEvent>
+#include <QScreen>
+#include <QTest>
+#include <QThread>
+
+#include <climits>
+#include <functional>
+
+namespace {
+
+// Hands out the readings of a script, one a call, and lets the test look at the screen at each reading.
+class TScriptedTicks : public TTickSource {
+public:
+    std::vector<std::uint32_t> Readings;
+    std::function<void(int Read)> OnRead;
+    int Reads = 0;
+
+    std::uint32_t GetTickCount() override
+    {
+        if (OnRead)
+            OnRead(Reads);
+        const std::uint32_t Value = Readings.empty() ? 0 : Readings[std::min<std::size_t>(Reads, Readings.size() - 1)];
+        ++Reads;
+        return Value;
+    }
+};
+
+QImage ScreenOf(QWidget& W)
+{
+    return W.screen()->grabWindow(W.winId()).toImage().convertToFormat(QImage::Format_RGB32);
+}
+
+// A row of the window where the drawing surface shows between two strips.
+int GapRow(const TForm2& F)
+{
+    return (F.Grid1->geometry().bottom() + F.Grid2->y()) / 2;
+}
+
+// The columns of a row that are white.
+QList<int> WhiteColumns(const QImage& Image, int Y)
+{
+    QList<int> Columns;
+    for (int X = 0; X < Image.width(); ++X)
+        if (Image.pixel(X, Y) == 0xFFFFFFFF)
+            Columns << X;
+    return Columns;
+}
+
+bool StripsUntouched(const TForm2& F, const QImage& Screen)
+{
+    for (const TImage32* Grid : {F.Grid1, F.Grid2, F.Grid3}) {
+        const TBitmap32& B = Grid->Bitmap();
+        for (int Y = 0; Y < B.Height(); ++Y)
+            for (int X = 0; X < B.Width(); ++X)
+                if ((Screen.pixel(X, Grid->y() + Y) & 0xFFFFFF) != (B.Pixel(X, Y) & 0xFFFFFF))
+                    return false;
+    }
+    return true;
+}
+
+struct TShownForm {
+    TForm2 Form;
+    TScriptedTicks Ticks;
+
+    explicit TShownForm(TTestParameters P)
+    {
+        Form.TestParameters = P;
+        Form.SetTickSource(&Ticks);
+        Form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+    }
+};
+
+} // namespace
+
+class TestUnit2 : public QObject {
+    Q_OBJECT
+private slots:
+    void CreatedHiddenAtScreenSize();
+    void ShowingBlacksTheWindowAndStartsTheTimer();
+    void StripsTakeASixthOfTheHeight();
+    void CycleFrames();
+    void CycleAcrossCounterWrap();
+    void CycleEnds_data();
+    void CycleEnds();
+    void EscapeDuringCycleTakesEffectAfterIt();
+    void FlushOnlyChangedAreasShowsTheSamePicture();
+    void TickColours();
+    void LastLabel_data();
+    void LastLabel();
+    void StripPicture();
+    void DegenerateScales_data();
+    void DegenerateScales();
+    void NoScaleWithoutTotalTime();
+};
+
+void TestUnit2::CreatedHiddenAtScreenSize()
+{
+    TForm2 F;
+    QVERIFY(!F.isVisible());
+    QCOMPARE(F.windowTitle(), QStringLiteral("Detection Test"));
+    QCOMPARE(F.size(), QGuiApplication::primaryScreen()->size());
+    QVERIFY(F.windowState() & Qt::WindowMaximized);
+    QVERIFY(!F.Timer1->Enabled());
+    QCOMPARE(F.TestParameters.TriggerInterval, 0);
+    QCOMPARE(F.pbBox->RepaintMode(), TRepaintMode::rmOptimizer);
+    // Created with no settings: the strips are sized but have no picture yet.
+    QCOMPARE(F.Grid1->height(), F.ClientHeight() / 6);
+    QVERIFY(F.Grid1->Bitmap().Empty());
+}
+
+void TestUnit2::ShowingBlacksTheWindowAndStartsTheTimer()
+{
+    TShownForm S({8000, 20, 2000, 20});
+    TForm2& F = S.Form;
+    QCOMPARE(F.Timer1->Interval(), 8000u);
+    QVERIFY(F.Timer1->Enabled());
+    QCOMPARE(F.palette().color(QPalette::Window), QColor(Qt::black));
+    const QImage Screen = ScreenOf(F);
+    QCOMPARE(WhiteColumns(Screen, GapRow(F)), QList<int>{});
+    QCOMPARE(Screen.pixel(F.width() / 2, F.height() - 1), 0xFF000000);
+    QVERIFY(StripsUntouched(F, Screen));
+
+    QTest::keyClick(&F, Qt::Key_Escape);
+    QVERIFY(!F.isVisible());
+    QVERIFY(!F.Timer1->Enabled());
+}
+
+void TestUnit2::StripsTakeASixthOfTheHeight()
+{
+    TForm2 F;
+    F.SetClientSize(500, 605);
+    for (const TImage32* Grid : {F.Grid1, F.Grid2, F.Grid3}) {
+        QCOMPARE(Grid->height(), 100);
+        QCOMPARE(Grid->width(), 500);
+        QCOMPARE(Grid->x(), 0);
+    }
+    QVERIFY(F.Grid1->geometry().bottom() < F.Grid2->y());
+    QVERIFY(F.Grid2->geometry().bottom() < F.Grid3->y());
+    QCOMPARE(F.pbBox->geometry(), QRect(0, 0, 500, 605));
+}
+
+void TestUnit2::CycleFrames()
+{
+    TShownForm S({8000, 20, 2000, 20});
+    TForm2& F = S.Form;
+    const int W = F.pbBox->width();
+    auto X = [W](int Elapsed) { return int(std::nearbyint(Elapsed / 2000.0 * W)); };
+    QVERIFY(X(1998) == W - 1 && X(2001) == W); // the script below is made for a surface of this width
+    std::vector<QImage> Shots;
+    S.Ticks.Readings = {1000, 1005, 1021, 1021, 1500, 1500, 2998, 2999, 3001, 3001};
+    S.Ticks.OnRead = [&](int) { Shots.push_back(ScreenOf(F)); };
+    F.Timer1Timer();
+    Shots.push_back(ScreenOf(F));
+    QCOMPARE(S.Ticks.Reads, 10);
+    const int Y = GapRow(F);
+
+    // During the flash: a white disc with a black rim touching the middle of each edge, black corners.
+    for (int Read : {1, 2}) {
+        const QImage& Flash = Shots[Read];
+        QCOMPARE(Flash.pixel(W / 2, Y), 0xFFFFFFFF);
+        QCOMPARE(Flash.pixel(W / 2, 0), 0xFF000000);
+        QCOMPARE(Flash.pixel(W / 2, 1), 0xFFFFFFFF);
+        QCOMPARE(Flash.pixel(W / 2, F.height() - 1), 0xFF000000);
+        QCOMPARE(Flash.pixel(W / 2, F.height() - 2), 0xFFFFFFFF);
+        QCOMPARE(Flash.pixel(0, 0), 0xFF000000);
+        QCOMPARE(Flash.pixel(W - 1, F.height() - 1), 0xFF000000);
+        QVERIFY(StripsUntouched(F, Flash));
+    }
+    // After the flash the window is black; the first frame is one pixel wide.
+    QCOMPARE(WhiteColumns(Shots[3], Y), QList<int>{});
+    QCOMPARE(Shots[3].pixel(W / 2, 1), 0xFF000000);
+    QCOMPARE(WhiteColumns(Shots[4], Y), QList<int>{X(21)});
+    // Later frames are two pixels wide; at 1998 ms the second column is off the window.
+    QCOMPARE(WhiteColumns(Shots[5], Y), (QList<int>{X(500), X(500) + 1}));
+    QCOMPARE(WhiteColumns(Shots[7], Y), QList<int>{W - 1});
+    // At 2001 ms the last frame lies just past the edge.
+    QCOMPARE(WhiteColumns(Shots[9], Y), QList<int>{});
+    QCOMPARE(F.SweepX, W);
+    for (const QImage& Shot : Shots)
+        QVERIFY(StripsUntouched(F, Shot));
+    // The line runs the full height of the surface, above, between and below the strips.
+    QCOMPARE(Shots[5].pixel(X(500), 0), 0xFFFFFFFF);
+    QCOMPARE(Shots[5].pixel(X(500) + 1, F.height() - 1), 0xFFFFFFFF);
+    QCOMPARE(WhiteColumns(Shots.back(), Y), QList<int>{});
+}
+
+void TestUnit2::CycleAcrossCounterWrap()
+{
+    TShownForm S({8000, 20, 2000, 20});
+    TForm2& F = S.Form;
+    const std::uint32_t Start = 0xFFFFFFF0u;
+    std::vector<QList<int>> Lines;
+    S.Ticks.Readings = {Start, Start + 21, Start + 21, Start + 500, Start + 500, Start + 2001};
+    S.Ticks.OnRead = [&](int) { Lines.push_back(WhiteColumns(ScreenOf(F), GapRow(F))); };
+    F.Timer1Timer();
+    QCOMPARE(S.Ticks.Reads, 7);
+    const int W = F.pbBox->width();
+    const int X500 = int(std::nearbyint(500 / 2000.0 * W));
+    QCOMPARE(Lines[3], QList<int>{int(std::nearbyint(21 / 2000.0 * W))});
+    QCOMPARE(Lines[5], (QList<int>{X500, X500 + 1}));
+}
+
+void TestUnit2::CycleEnds_data()
+{
+    QTest::addColumn<int>("FlashTime");
+    QTest::addColumn<int>("TotalTime");
+    QTest::addColumn<QList<quint32>>("Readings");
+    QTest::addColumn<int>("Reads");
+    QTest::newRow("zero flash ends when the counter moves")
+        << 0 << 2000 << QList<quint32>{1000, 1000, 1000, 1001, 1001, 1001, 3001} << 7;
+    QTest::newRow("negative flash ends at its first reading")
+        << -5 << 2000 << QList<quint32>{1000, 1000, 1000, 1000, 3001} << 5;
+    QTest::newRow("negative total time gives one frame") << 20 << -1 << QList<quint32>{1000, 1021, 1021, 1021, 1021}
+                                                         << 5;
+    QTest::newRow("zero total time: flash only") << 20 << 0 << QList<quint32>{1000, 1021} << 2;
+    QTest::newRow("flash of 2147483647 ms ends past half the counter")
+        << INT_MAX << 2000 << QList<quint32>{1000, 1000 + 0x80000000u, 1000 + 0x80000000u, 1000 + 0x80000000u,
+                                             1000 + 0x80000000u}
+        << 5;
+    QTest::newRow("sweep of 2147483647 ms ends past half the counter")
+        << 20 << INT_MAX << QList<quint32>{1000, 1021, 1021, 1021, 1000 + 0x40000000u, 1000 + 0x40000000u,
+                                           1000 + 0x80000000u}
+        << 7;
+}
+
+void TestUnit2::CycleEnds()
+{
+    QFETCH(int, FlashTime);
+    QFETCH(int, TotalTime);
+    QFETCH(QList<quint32>, Readings);
+    QFETCH(int, Reads);
+    TShownForm S({8000, FlashTime, TotalTime, 20});
+    TForm2& F = S.Form;
+    S.Ticks.Readings.assign(Readings.begin(), Readings.end());
+    // Past the script the counter stands still: a cycle that read on would never end.
+    S.Ticks.OnRead = [&](int Read) {
+        if (Read >= Reads)
+            QFAIL("the cycle reads on past its end");
+    };
+    F.Timer1Timer();
+    S.Ticks.OnRead = nullptr;
+    QCOMPARE(S.Ticks.Reads, Reads);
+    QCOMPARE(WhiteColumns(ScreenOf(F), GapRow(F)), QList<int>{});
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void TestUnit2::EscapeDuringCycleTakesEffectAfterIt()
+{
+    // Each cycle reads the counter five times; the second cycle is overdue when the first ends.
+    TShownForm S({1, -1, -1, 20});
+    TForm2& F = S.Form;
+    S.Ticks.Readings = {1000};
+    bool VisibleWhileCycling = true;
+    S.Ticks.OnRead = [&](int Read) {
+        VisibleWhileCycling &= F.isVisible();
+        if (Read == 2) {
+            QApplication::postEvent(&F, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
+            QThread::msleep(20);
+        }
+    };
+    QTRY_VERIFY(!F.isVisible());
+    QTest::qWait(50);
+    QCOMPARE(S.Ticks.Reads, 5);
+    QVERIFY(VisibleWhileCycling);
+    QVERIFY(!F.Timer1->Enabled());
+}
+
+// The same cycle drawn with a full flush of the surface at every frame and with a flush of the changed areas
+// only must leave the same picture on the window after every frame.
+void TestUnit2::FlushOnlyChangedAreasShowsTheSamePicture()
+{
+    const std::vector<std::uint32_t> Readings = {5000, 5021, 5021, 5100, 5100, 5100, 5101, 5900, 5950, 6000, 6990,
+                                                 7001, 7001};
+    std::vector<QImage> Pictures[2];
+    for (TRepaintMode Mode : {TRepaintMode::rmFull, TRepaintMode::rmOptimizer}) {
+        TShownForm S({8000, 20, 2000, 20});
+        S.Form.pbBox->SetRepaintMode(Mode);
+        S.Ticks.Readings = Readings;
+        auto& Shots = Pictures[Mode == TRepaintMode::rmOptimizer];
+        S.Ticks.OnRead = [&](int) { Shots.push_back(ScreenOf(S.Form)); };
+        S.Form.Timer1Timer();
+        Shots.push_back(ScreenOf(S.Form));
+    }
+    QCOMPARE(Pictures[1].size(), Pictures[0].size());
+    for (std::size_t I = 0; I < Pictures[0].size(); ++I)
+        QVERIFY2(Pictures[0][I] == Pictures[1][I], qPrintable(QStringLiteral("reading %1").arg(I)));
+}
+
+void TestUnit2::TickColours()
+{
+    TForm2 F;
+    QCOMPARE(F.TickColors[1], Color32(0, 255, 146));
+    QCOMPARE(F.TickColors[2], Color32(163, 255, 0));
+    QCOMPARE(F.TickColors[3], Color32(255, 190, 0));
+    QCOMPARE(F.TickColors[4], Color32(255, 0, 0));
+}
+
+void TestUnit2::LastLabel_data()
+{
+    QTest::addColumn<int>("Width");
+    QTest::addColumn<bool>("Reaches2000");
+    for (int W : {800, 1280, 1600, 1680, 2560})
+        QTest::newRow(qPrintable(QString::number(W))) << W << true;
+    for (int W : {1024, 1366, 1440, 1920, 2048, 3840})
+        QTest::newRow(qPrintable(QString::number(W))) << W << false;
+}
+
+// With the default scale the ticks are W / 100 apart, and the rounding accumulated over 100 steps decides whether
+// the tick for 2000 ms still lands on the right edge, its label half visible there.
+void TestUnit2::LastLabel()
+{
+    QFETCH(int, Width);
+    QFETCH(bool, Reaches2000);
+    TForm2 F;
+    F.TestParameters = {8000, 20, 2000, 20};
+    F.SetClientSize(Width, 205);
+    const TBitmap32& B = F.Grid1->Bitmap();
+    QCOMPARE(B.Width(), Width);
+    const int H = B.Height();
+    const TTextExtent Extent = TextExtent(QStringLiteral("2000"));
+    const int Top = H / 2 - Extent.cy / 2;
+    // The label box's black at the right edge stands over the yellow centre line.
+    QCOMPARE(B.Pixel(Width - 1, H / 2) == clYellow32, !Reaches2000);
+    bool TextAtEdge = false;
+    for (int Y = Top; Y < Top + Extent.cy; ++Y)
+        for (int X = Width - Extent.cx / 2; X < Width; ++X)
+            TextAtEdge |= B.Pixel(X, Y) == clWhite32;
+    QCOMPARE(TextAtEdge, Reaches2000);
+    // The 1900 label is always there, centred on its tick.
+    const int X1900 = int(std::nearbyint(0.95 * Width));
+    QCOMPARE(B.Pixel(X1900, 0), clWhite32);
+    QCOMPARE(B.Pixel(X1900, H / 2), B.Pixel(X1900, H / 2) == clWhite32 ? clWhite32 : clBlack32);
+}
+
+void TestUnit2::StripPicture()
+{
+    TForm2 F;
+    F.TestParameters = {8000, 20, 100, 10};
+    F.SetClientSize(60, 216); // strips of 36 pixels, ticks every 6 pixels
+    const TBitmap32& Got = F.Grid2->Bitmap();
+    QCOMPARE(Got.Width(), 60);
+    QCOMPARE(Got.Height(), 36);
+
+    // Every tick, then each label box with its text, then the minor ticks that follow that label drawn over it.
+    TBitmap32 Expected;
+    Expected.SetSize(60, 36);
+    Expected.Clear(clBlack32);
+    Expected.HorzLine(0, 18, 59, clYellow32);
+    auto MinorTick = [&](int N) { Expected.VertLine(6 * N, 10, 26, F.TickColors[N % 5]); };
+    for (int N = 0; N <= 10; ++N) {
+        if (N % 5 == 0)
+            Expected.VertLine(6 * N, 0, 35, clWhite32);
+        else
+            MinorTick(N);
+    }
+    for (int N : {0, 5, 10}) {
+        const QString Label = QString::number(10 * N);
+        const TTextExtent E = TextExtent(Label);
+        const int L = 6 * N - E.cx / 2, T = 18 - E.cy / 2;
+        Expected.FillRect(L, T, L + E.cx, T + E.cy, clBlack32);
+        RenderText(Expected, L, T, Label, clWhite32);
+        for (int M = N + 1; M <= 10; ++M)
+            if (M % 5 != 0)
+                MinorTick(M);
+    }
+    QVERIFY(Got == Expected);
+    QVERIFY(F.Grid1->Bitmap() == Expected);
+    QVERIFY(F.Grid3->Bitmap() == Expected);
+
+    // The gaps of a minor tick, and the label for 0 cut at the left edge.
+    QCOMPARE(Got.Pixel(6, 9), clBlack32);
+    QCOMPARE(Got.Pixel(6, 10), F.TickColors[1]);
+    QCOMPARE(Got.Pixel(24, 26), F.TickColors[4]);
+    QCOMPARE(Got.Pixel(24, 27), clBlack32);
+    QCOMPARE(Got.Pixel(30, 0), clWhite32);
+    QCOMPARE(Got.Pixel(0, 35), clWhite32);
+}
+
+void TestUnit2::DegenerateScales_data()
+{
+    QTest::addColumn<int>("GridTick");
+    QTest::addColumn<int>("TotalTime");
+    QTest::addColumn<int>("Width");
+    QTest::addColumn<bool>("OnlyTheFirstTick");
+    QTest::newRow("zero tick") << 0 << 2000 << 1920 << true;
+    QTest::newRow("negative tick") << -20 << 2000 << 1920 << true;
+    QTest::newRow("negative total time") << 20 << -2000 << 1920 << true;
+    QTest::newRow("both negative") << -20 << -2000 << 1920 << false;
+    QTest::newRow("far too dense") << 1 << INT_MAX << 3840 << true;
+    QTest::newRow("dense but readable") << 1 << 15360 << 1920 << false; // an eighth of a pixel
+    QTest::newRow("wider than the window") << INT_MAX << 1 << 1920 << true;
+    QTest::newRow("smallest over largest") << INT_MIN << INT_MAX << 1920 << true;
+    QTest::newRow("no width") << 20 << 2000 << 0 << true;
+}
+
+void TestUnit2::DegenerateScales()
+{
+    QFETCH(int, GridTick);
+    QFETCH(int, TotalTime);
+    QFETCH(int, Width);
+    QFETCH(bool, OnlyTheFirstTick);
+    TForm2 F;
+    F.TestParameters = {8000, 20, TotalTime, GridTick};
+    F.SetClientSize(Width, 205);
+    const TBitmap32& B = F.Grid1->Bitmap();
+    QCOMPARE(B.Width(), Width);
+    if (Width == 0)
+        return;
+    QCOMPARE(B.Pixel(0, 0), clWhite32);
+    int WhiteInTopRow = 0;
+    for (int X = 1; X < Width; ++X)
+        WhiteInTopRow += B.Pixel(X, 0) == clWhite32;
+    QCOMPARE(WhiteInTopRow == 0, OnlyTheFirstTick);
+}
+
+void TestUnit2::NoScaleWithoutTotalTime()
+{
+    TForm2 F;
+    F.TestParameters = {8000, 20, 300, 20};
+    F.SetClientSize(600, 205);
+    const TBitmap32 Before = F.Grid1->Bitmap();
+    QVERIFY(!Before.Empty());
+    F.TestParameters.TotalTime = 0;
+    F.SetClientSize(700, 300);
+    QCOMPARE(F.Grid1->height(), 50);
+    QVERIFY(F.Grid1->Bitmap() == Before); // the strips keep their last picture
+}
+
+QTEST_MAIN(TestUnit2)
+#include "tst_Unit2.moc"
