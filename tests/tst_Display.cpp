@@ -1,0 +1,385 @@
+// The program as a user meets it: the real binary on an X server of its own (Xvfb, 1920 x 1080, 24 bits) with a
+// window manager that decorates and maximises (openbox), driven by synthetic input (xdotool) and read back from
+// the screen.
+
+#include "Anchors.h"
+
+#include <QGuiApplication>
+#include <QImage>
+#include <QDir>
+#include <QFile>
+#include <QElapsedTimer>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/prctl.h>
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdlib>
+#include <memory>
+#include <optional>
+
+namespace {
+
+constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
+
+// Children die with the test, however it ends.
+void StartChild(QProcess& P, const QString& Program, const QStringList& Args)
+{
+    P.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    P.start(Program, Args);
+    P.waitForStarted();
+}
+
+QString Run(const QString& Program, const QStringList& Args)
+{
+    QProcess P;
+    P.start(Program, Args);
+    P.waitForFinished(10000);
+    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
+}
+
+struct TWindow {
+    QString Id;
+    QRect Client; // in screen coordinates
+    bool Viewable = false;
+};
+
+// The viewable client window with this exact title, if there is one.
+std::optional<TWindow> FindWindow(const QString& Title)
+{
+    const QStringList Ids = Run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(Title) + "$"})
+                                .split('\n', Qt::SkipEmptyParts);
+    for (const QString& Id : Ids) {
+        // The search ignores case; the titles here must match exactly.
+        if (Run("xdotool", {"getwindowname", Id}) != Title)
+            continue;
+        const QString Info = Run("xwininfo", {"-id", Id});
+        if (!Info.contains("IsViewable"))
+            continue;
+        auto Field = [&](const char* Name) {
+            const QRegularExpression E(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(Name)));
+            return E.match(Info).captured(1).toInt();
+        };
+        return TWindow{Id, QRect(Field("Absolute upper-left X"), Field("Absolute upper-left Y"), Field("Width"),
+                                 Field("Height")),
+                       true};
+    }
+    return std::nullopt;
+}
+
+std::optional<TWindow> WaitForWindow(const QString& Title, int Ms = 10000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Timer.elapsed() < Ms) {
+        if (auto W = FindWindow(Title))
+            return W;
+        QThread::msleep(50);
+    }
+    return std::nullopt;
+}
+
+bool WaitForNoWindow(const QString& Title, int Ms = 10000)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Timer.elapsed() < Ms) {
+        if (!FindWindow(Title))
+            return true;
+        QThread::msleep(50);
+    }
+    return false;
+}
+
+QImage Grab(const QRect& R)
+{
+    return QGuiApplication::primaryScreen()->grabWindow(0, R.x(), R.y(), R.width(), R.height()).toImage().convertToFormat(
+        QImage::Format_RGB32);
+}
+
+void Key(const QString& K) { Run("xdotool", {"key", K}); }
+void Click(const TWindow& W, int X, int Y)
+{
+    Run("xdotool", {"mousemove", "--sync", QString::number(W.Client.x() + X), QString::number(W.Client.y() + Y),
+                    "click", "1"});
+}
+
+// Replaces a parameter field's text, the field given by its top-left corner in the window.
+void SetField(const TWindow& W, int Left, int Top, const QString& Text)
+{
+    Click(W, Left + 20, Top + 10);
+    Key("ctrl+a");
+    Run("xdotool", {"type", "--delay", "5", Text});
+}
+
+// The strips' tops and height for the client height the window ends with, by the rule the window follows: laid out
+// at 205 pixels, then sized to the screen while its frame is not yet known, then maximised; each time the strips
+// become a sixth of the client height with their centres in proportion.
+struct TStrips {
+    int Top[3];
+    int Height;
+};
+TStrips ExpectedStrips(int ScreenHeight, int ClientHeight)
+{
+    TStrips S{{24, 84, 144}, 36};
+    TVerticalCentreAnchor A[3];
+    for (int I = 0; I < 3; ++I)
+        A[I].Retake(S.Top[I], 36, 205);
+    for (int H : {205, ScreenHeight, ClientHeight}) {
+        for (int I = 0; I < 3; ++I) {
+            S.Top[I] = A[I].TopFor(H, S.Top[I], S.Height);
+            A[I].Retake(S.Top[I], H / 6, H);
+        }
+        S.Height = H / 6;
+    }
+    return S;
+}
+
+int CountWhite(const QImage& Image, int Y)
+{
+    int N = 0;
+    for (int X = 0; X < Image.width(); ++X)
+        N += Image.pixel(X, Y) == White;
+    return N;
+}
+
+} // namespace
+
+class TestDisplay : public QObject {
+    Q_OBJECT
+public:
+    QString Binary;
+
+private slots:
+    void init();
+    void cleanup();
+    void ParameterWindow();
+    void TestWindowFlashSweepAndStrips();
+    void EscapeWinsOverCyclesThatOverrun();
+    void BadValueShowsTheErrorBox();
+    void ClosingTheParameterWindowEndsTheProgram();
+
+private:
+    TWindow StartProgram();
+    TWindow StartTest(const TWindow& Params, const QStringList& Values);
+    std::unique_ptr<QProcess> Program;
+};
+
+void TestDisplay::init()
+{
+    Program = std::make_unique<QProcess>();
+}
+
+void TestDisplay::cleanup()
+{
+    if (Program->state() != QProcess::NotRunning) {
+        Program->kill();
+        Program->waitForFinished();
+    }
+    WaitForNoWindow("Dadavidu3", 3000);
+}
+
+TWindow TestDisplay::StartProgram()
+{
+    StartChild(*Program, Binary, {});
+    const auto W = WaitForWindow("Dadavidu3");
+    if (!W)
+        qFatal("the parameter window did not come up");
+    Run("xdotool", {"windowactivate", "--sync", W->Id});
+    return *W;
+}
+
+TWindow TestDisplay::StartTest(const TWindow& Params, const QStringList& Values)
+{
+    const int Tops[] = {25, 61, 96, 133};
+    for (int I = 0; I < 4; ++I)
+        SetField(Params, 156, Tops[I], Values[I]);
+    Click(Params, 83 + 37, 172 + 12);
+    const auto W = WaitForWindow("Detection Test");
+    if (!W)
+        qFatal("the test window did not come up");
+    QThread::msleep(300); // the maximised size arrives after mapping
+    return *FindWindow("Detection Test");
+}
+
+void TestDisplay::ParameterWindow()
+{
+    TWindow W = StartProgram();
+    QCOMPARE(W.Client.size(), QSize(240, 205));
+    // Tab from the first field: the second field, then the Start button, whose space bar press starts the test.
+    Key("Tab");
+    Key("Tab");
+    Key("space");
+    QVERIFY(WaitForWindow("Detection Test"));
+}
+
+void TestDisplay::TestWindowFlashSweepAndStrips()
+{
+    const TWindow Params = StartProgram();
+    // A long flash and sweep so that both can be caught on the screen.
+    TWindow T = StartTest(Params, {"1", "300", "600", "20"});
+    const QRect Screen = QGuiApplication::primaryScreen()->geometry();
+    QCOMPARE(T.Client.width(), Screen.width()); // maximised
+    QVERIFY(T.Client.height() > Screen.height() - 100);
+    const int W = T.Client.width(), H = T.Client.height();
+
+    const TStrips S = ExpectedStrips(Screen.height(), H);
+    auto Gap = [&](int I) { return I == 0 ? S.Top[0] / 2 : (S.Top[I - 1] + S.Height + S.Top[I]) / 2; };
+
+    // Between cycles: black behind the strips, each strip with its yellow centre line and scale.
+    QImage Rest;
+    QElapsedTimer Timer;
+    Timer.start();
+    do {
+        Rest = Grab(T.Client);
+    } while (CountWhite(Rest, Gap(1)) != 0 && Timer.elapsed() < 5000);
+    QCOMPARE(CountWhite(Rest, Gap(1)), 0);
+    const double Spacing = 20.0 / 600 * W;
+    for (int I = 0; I < 3; ++I) {
+        const int Top = S.Top[I], Mid = Top + S.Height / 2;
+        QCOMPARE(Rest.pixel(W / 3, Top - 1), Black);
+        QCOMPARE(Rest.pixel(int(std::nearbyint(2.5 * Spacing)), Mid), Yellow);
+        QCOMPARE(Rest.pixel(0, Top), White);
+        QCOMPARE(Rest.pixel(int(std::nearbyint(5 * Spacing)), Top), White);
+        QCOMPARE(Rest.pixel(int(std::nearbyint(5 * Spacing)), Top + S.Height - 1), White);
+        const QRgb Minor[] = {qRgb(0, 255, 146), qRgb(163, 255, 0), qRgb(255, 190, 0), qRgb(255, 0, 0)};
+        for (int K = 1; K <= 4; ++K) {
+            const int X = int(std::nearbyint(K * Spacing));
+            QCOMPARE(Rest.pixel(X, Top + 10), Minor[K - 1]);
+            QCOMPARE(Rest.pixel(X, Top + 9), Black);
+        }
+        QCOMPARE(Rest.pixel(W / 2, Top + S.Height), Black);
+    }
+    auto StripsAsAtRest = [&](const QImage& Shot) {
+        for (int I = 0; I < 3; ++I)
+            for (int Y = S.Top[I]; Y < S.Top[I] + S.Height; ++Y)
+                for (int X = 0; X < W; ++X)
+                    if (Shot.pixel(X, Y) != Rest.pixel(X, Y))
+                        return false;
+        return true;
+    };
+
+    // The flash: a white disc with black corners.
+    QImage Flash;
+    Timer.restart();
+    do {
+        Flash = Grab(T.Client);
+    } while (Flash.pixel(W / 2, Gap(1)) != White && Timer.elapsed() < 5000);
+    QCOMPARE(Flash.pixel(W / 2, Gap(1)), White);
+    QCOMPARE(Flash.pixel(W / 2, H - 2), White);
+    QCOMPARE(Flash.pixel(2, 2), Black);
+    QCOMPARE(Flash.pixel(W - 3, H - 3), Black);
+    QVERIFY(StripsAsAtRest(Flash));
+
+    // A sweep frame: a two-pixel white line over the full height, but never over the strips.
+    QImage Sweep;
+    Timer.restart();
+    do {
+        Sweep = Grab(T.Client);
+    } while (CountWhite(Sweep, Gap(1)) != 2 && Timer.elapsed() < 5000);
+    QCOMPARE(CountWhite(Sweep, Gap(1)), 2);
+    int LineX = 0;
+    while (Sweep.pixel(LineX, Gap(1)) != White)
+        ++LineX;
+    QCOMPARE(Sweep.pixel(LineX + 1, Gap(1)), White);
+    for (int Y : {0, Gap(0), Gap(2), S.Top[2] + S.Height + 1, H - 1})
+        QCOMPARE(Sweep.pixel(LineX, Y), White);
+    QVERIFY(StripsAsAtRest(Sweep));
+
+    // Escape hides the window; Start again with another scale redraws the strips for it.
+    Key("Escape");
+    QVERIFY(WaitForNoWindow("Detection Test"));
+    T = StartTest(Params, {"1", "20", "2000", "100"});
+    const QImage Again = Grab(T.Client);
+    QCOMPARE(Again.pixel(int(std::nearbyint(Spacing)), S.Top[0] + 10), Black);
+    QCOMPARE(Again.pixel(int(std::nearbyint(100.0 / 2000 * W)), S.Top[0] + 10), qRgb(0, 255, 146));
+}
+
+void TestDisplay::EscapeWinsOverCyclesThatOverrun()
+{
+    const TWindow Params = StartProgram();
+    // Each cycle lasts a second against an interval of a tenth: cycles follow each other at once.
+    StartTest(Params, {"0.1", "20", "1000", "20"});
+    QThread::msleep(1500);
+    Key("Escape");
+    QVERIFY(WaitForNoWindow("Detection Test", 3000));
+    QThread::msleep(500);
+    QVERIFY(!FindWindow("Detection Test"));
+}
+
+void TestDisplay::BadValueShowsTheErrorBox()
+{
+    const TWindow Params = StartProgram();
+    SetField(Params, 156, 61, "abc");
+    Click(Params, 83 + 37, 172 + 12);
+    // The error box carries the application's title, made from the executable's name.
+    const auto Box = WaitForWindow("dadavidu3");
+    QVERIFY(Box);
+    QVERIFY(!FindWindow("Detection Test"));
+    Run("xdotool", {"windowactivate", "--sync", Box->Id});
+    Key("Return");
+    QVERIFY(WaitForNoWindow("dadavidu3"));
+    QVERIFY(FindWindow("Dadavidu3"));
+}
+
+void TestDisplay::ClosingTheParameterWindowEndsTheProgram()
+{
+    const TWindow Params = StartProgram();
+    StartTest(Params, {"0.5", "20", "300", "20"});
+    QThread::msleep(700);
+    Run("wmctrl", {"-c", "Dadavidu3"});
+    QVERIFY(Program->waitForFinished(5000));
+    QCOMPARE(Program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Program->exitCode(), 0);
+}
+
+int main(int argc, char** argv)
+{
+    // An X server and a window manager of the test's own, on the first display number that is free.
+    QProcess Xvfb;
+    int Display = 90;
+    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Display)))
+        ++Display;
+    const QString Name = QStringLiteral(":%1").arg(Display);
+    Xvfb.setStandardOutputFile(QProcess::nullDevice());
+    Xvfb.setStandardErrorFile(QDir::temp().filePath("dadavidu3-xvfb.log"));
+    Xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    Xvfb.start("Xvfb", {Name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
+    bool Ready = false;
+    for (int Try = 0; Try < 100 && !Ready; ++Try) {
+        QThread::msleep(100);
+        QProcess Probe;
+        Probe.setStandardOutputFile(QProcess::nullDevice());
+        Probe.setStandardErrorFile(QProcess::nullDevice());
+        Probe.start("xdpyinfo", {"-display", Name});
+        Ready = Probe.waitForFinished(5000) && Probe.exitStatus() == QProcess::NormalExit && Probe.exitCode() == 0;
+    }
+    if (!Ready) {
+        fprintf(stderr, "Xvfb did not start on %s\n", qPrintable(Name));
+        return 1;
+    }
+    qputenv("DISPLAY", Name.toUtf8());
+    QProcess WindowManager;
+    StartChild(WindowManager, "openbox", {});
+    QThread::msleep(500);
+    qputenv("QT_QPA_PLATFORM", "xcb");
+
+    QGuiApplication App(argc, argv);
+    TestDisplay Test;
+    Test.Binary = QStringLiteral(DADAVIDU3_BINARY);
+    const int Result = QTest::qExec(&Test, argc, argv);
+    WindowManager.kill();
+    WindowManager.waitForFinished();
+    Xvfb.kill();
+    Xvfb.waitForFinished();
+    return Result;
+}
+
+#include "tst_Display.moc"
