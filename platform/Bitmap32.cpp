@@ -2,13 +2,28 @@
 
 #include <algorithm>
 
+namespace {
+// Two rectangles side by side over the same rows, such as the two columns of a line, make one.
+bool SideBySide(const TRect& A, const TRect& B)
+{
+    return A.Top == B.Top && A.Bottom == B.Bottom && (A.Right == B.Left || B.Right == A.Left);
+}
+} // namespace
+
 void TRectList::Add(const TRect& R)
 {
     if (R.IsEmpty())
         return;
-    for (const TRect& Existing : Rects)
+    for (TRect& Existing : Rects) {
         if (Existing.Contains(R))
             return;
+        if (SideBySide(Existing, R)) {
+            const TRect Merged = Union(Existing, R);
+            Rects.erase(Rects.begin() + (&Existing - Rects.data()));
+            Add(Merged);
+            return;
+        }
+    }
     RemoveInside(R);
     if (Rects.size() == Capacity) {
         TRect Bounds = R;
@@ -40,6 +55,35 @@ void TBitmap32::SetSize(int NewWidth, int NewHeight)
     FExceptions.Clear();
     FChanged.Clear();
     FChanged.Add(BoundsRect());
+    FillsUnknown();
+}
+
+void TBitmap32::ResetChanges()
+{
+    FChanged.Clear();
+    FFills.clear();
+    FFillsKnown = true;
+}
+
+void TBitmap32::Filled(const TRect& R, TColor32 Color)
+{
+    if (!FFillsKnown)
+        return;
+    if (!FFills.empty() && FFills.back().Color == Color && SideBySide(FFills.back().Rect, R)) {
+        FFills.back().Rect = Union(FFills.back().Rect, R);
+        return;
+    }
+    if (FFills.size() == FillsCapacity) {
+        FillsUnknown();
+        return;
+    }
+    FFills.push_back({R, Color});
+}
+
+void TBitmap32::FillsUnknown()
+{
+    FFills.clear();
+    FFillsKnown = false;
 }
 
 void TBitmap32::Fill(const TRect& R, TColor32 Color)
@@ -53,6 +97,7 @@ void TBitmap32::Fill(const TRect& R, TColor32 Color)
 void TBitmap32::Drawn(const TRect& R, TColor32 Color)
 {
     FChanged.Add(R);
+    Filled(R, Color);
     if (Color != FBackground)
         FExceptions.Add(R);
 }
@@ -62,6 +107,7 @@ void TBitmap32::Changed(const TRect& R)
     const TRect Cut = Intersect(R, BoundsRect());
     FChanged.Add(Cut);
     FExceptions.Add(Cut);
+    FillsUnknown();
 }
 
 void TBitmap32::FillRect(int Left, int Top, int Right, int Bottom, TColor32 Color)
@@ -76,6 +122,7 @@ void TBitmap32::FillRect(int Left, int Top, int Right, int Bottom, TColor32 Colo
             if (!Part.IsEmpty()) {
                 Fill(Part, Color);
                 FChanged.Add(Part);
+                Filled(Part, Color);
             }
         }
         FExceptions.RemoveInside(R);
@@ -83,6 +130,7 @@ void TBitmap32::FillRect(int Left, int Top, int Right, int Bottom, TColor32 Colo
     }
     Fill(R, Color);
     FChanged.Add(R);
+    Filled(R, Color);
     if (R == BoundsRect()) {
         FBackground = Color;
         FExceptions.Clear();

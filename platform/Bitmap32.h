@@ -23,12 +23,20 @@ private:
     std::vector<TRect> Rects;
 };
 
+// A rectangle filled with one colour.
+struct TFill {
+    TRect Rect;
+    TColor32 Color;
+};
+
 // 32-bit pixels, rows top-down, with a clip rectangle that every drawing call is cut to.
 //
 // The bitmap also keeps two pieces of bookkeeping that let a screen show it cheaply:
 // - what it knows of its content: every pixel outside Exceptions() holds Background(), so filling the whole
 //   bitmap with the colour it already holds touches only the exceptions;
-// - which areas changed since the last ResetChanges(), so only those need to reach the screen again.
+// - which areas changed since the last ResetChanges(), so only those need to reach the screen again;
+// - while every change since then was a solid fill or line, those fills in order: replayed on a copy of the
+//   bitmap as it stood at the reset, they give the bitmap as it stands now.
 class TBitmap32 {
 public:
     int Width() const { return FWidth; }
@@ -59,7 +67,9 @@ public:
     TColor32 Background() const { return FBackground; }
     const std::vector<TRect>& Exceptions() const { return FExceptions.Items(); }
     const std::vector<TRect>& ChangedRects() const { return FChanged.Items(); }
-    void ResetChanges() { FChanged.Clear(); }
+    bool FillsKnown() const { return FFillsKnown; }
+    const std::vector<TFill>& Fills() const { return FFills; }
+    void ResetChanges();
 
     bool operator==(const TBitmap32& Other) const
     {
@@ -69,6 +79,10 @@ public:
 private:
     void Fill(const TRect& R, TColor32 Color);
     void Drawn(const TRect& R, TColor32 Color);
+    void Filled(const TRect& R, TColor32 Color);
+    void FillsUnknown();
+
+    static constexpr std::size_t FillsCapacity = 32;
 
     int FWidth = 0;
     int FHeight = 0;
@@ -77,4 +91,10 @@ private:
     TColor32 FBackground = 0;
     TRectList FExceptions;
     TRectList FChanged;
+    std::vector<TFill> FFills = [] {
+        std::vector<TFill> V;
+        V.reserve(FillsCapacity);
+        return V;
+    }();
+    bool FFillsKnown = true;
 };

@@ -4,7 +4,11 @@
 #include "Forms.h"
 
 #include <QImage>
-#include <QRegion>
+
+#include <memory>
+#include <vector>
+
+class TX11Window;
 
 // rmFull puts the whole surface on the window at every flush; rmOptimizer only the areas whose pixels changed.
 // Both show the same picture.
@@ -31,9 +35,14 @@ private:
 // A drawing surface with a back buffer at least as large as itself. The buffer reaches the window when it is
 // flushed; a repaint asked for by the window system copies it again and never clears. Siblings in front of the
 // surface are taken as opaque: nothing is drawn where they stand.
+//
+// On X11 the canvas and the flush draw straight on the window through the display server, which is what a frame
+// that must be on the screen at once needs; Qt's own copy of the window is brought up to date from the buffer once
+// the running event handler has returned. Elsewhere they paint through Qt.
 class TPaintBox32 : public TControl {
 public:
     explicit TPaintBox32(QWidget* Parent);
+    ~TPaintBox32() override;
 
     TBitmap32& Buffer() { return FBuffer; }
     TCanvas& Canvas() { return FCanvas; }
@@ -51,17 +60,29 @@ private:
     friend class TCanvas;
     enum class TCanvasOp { None, Ellipse, Fill };
 
-    void CanvasDraw(TCanvasOp Op, const QRect& Box, TColor32 Color);
-    QRegion UncoveredPart(const QRegion& Region) const;
-    void PaintNow(const QRegion& Region);
+    void CanvasDraw(TCanvasOp Op, const TRect& Box, TColor32 Color);
+    bool OnScreen() const;
+    TX11Window* Direct();
+    // Replaces FParts with the parts of the areas that no sibling in front covers.
+    void VisibleParts(const std::vector<TRect>& Areas);
+    void PaintThroughQt();
+    void QtCopyIsStale(const TRect& Area);
 
     TBitmap32 FBuffer;
     QImage FBufferImage;
     TCanvas FCanvas{*this};
     TRepaintMode FRepaintMode = TRepaintMode::rmFull;
     // Where the window shows something other than the buffer, because the canvas drew there.
-    QRegion FWindowDiffers;
+    TRectList FWindowDiffers;
     TCanvasOp FPendingOp = TCanvasOp::None;
-    QRect FPendingBox;
+    TRect FPendingBox;
     TColor32 FPendingColor = 0;
+
+    // Kept between frames so that a frame allocates nothing.
+    std::vector<TRect> FAreas, FParts, FNext, FWindowParts;
+
+    std::unique_ptr<TX11Window> FX11;
+    WId FX11Id = 0;
+    TRect FQtStale;
+    bool FQtSyncPosted = false;
 };

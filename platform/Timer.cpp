@@ -7,11 +7,16 @@
 #include <algorithm>
 #include <climits>
 
+namespace {
+// How long before its time the timer wakes; enough for a late wake-up of the event loop.
+constexpr std::chrono::milliseconds Lead{2};
+} // namespace
+
 TTimer::TTimer(QObject* Owner) : QObject(Owner)
 {
-    // A coarse timer may fire up to 5% late: 400 ms at an 8 s interval.
-    FTimer.setTimerType(Qt::PreciseTimer);
-    connect(&FTimer, &QTimer::timeout, this, &TTimer::Fire);
+    FWake.setSingleShot(true);
+    FWake.setTimerType(Qt::PreciseTimer);
+    connect(&FWake, &QTimer::timeout, this, &TTimer::Fire);
 }
 
 void TTimer::SetInterval(std::uint32_t Value)
@@ -38,20 +43,41 @@ void TTimer::SetOnTimer(std::function<void()> Handler)
 
 void TTimer::UpdateTimer()
 {
-    FTimer.stop();
-    // Intervals past Qt's range (beyond 24.8 days) are cut to its largest.
-    if (FEnabled && FInterval != 0 && FOnTimer)
-        FTimer.start(int(std::min<std::uint32_t>(FInterval, INT_MAX)));
+    ++FGeneration;
+    FWake.stop();
+    if (!Runs())
+        return;
+    FDue = Clock::now() + std::chrono::milliseconds(FInterval);
+    Arm();
+}
+
+void TTimer::Arm()
+{
+    const auto Wait = std::chrono::duration_cast<std::chrono::milliseconds>(FDue - Clock::now() - Lead);
+    // Intervals past Qt's range (beyond 24.8 days) are waited for in several steps.
+    FWake.start(int(std::clamp<std::chrono::milliseconds::rep>(Wait.count(), 0, INT_MAX)));
 }
 
 void TTimer::Fire()
 {
-    if (Application::Terminated())
+    if (Application::Terminated() || !Runs())
         return;
-    // A handler that overran the interval leaves this event overdue, and the event loop may deliver it before
+    if (FDue - Clock::now() > 2 * Lead) {
+        Arm();
+        return;
+    }
+    // A handler that overran the interval leaves this event due at once, and the event loop may deliver it before
     // a key press or close request that arrived meanwhile. Input comes first: it may stop this very timer.
+    const unsigned Generation = FGeneration;
     QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (Application::Terminated() || !FEnabled || !FOnTimer)
+    if (Application::Terminated() || Generation != FGeneration || !Runs())
         return;
+    while (Clock::now() < FDue) {
+    }
+    const auto Start = Clock::now();
+    const auto Interval = std::chrono::milliseconds(FInterval);
+    FDue = FDue + Interval < Start ? Start + Interval : FDue + Interval;
     FOnTimer();
+    if (Generation == FGeneration && Runs())
+        Arm();
 }

@@ -3,12 +3,17 @@
 #include <QObject>
 #include <QTimer>
 
+#include <chrono>
 #include <cstdint>
 #include <functional>
 
 // A periodic timer on the user-interface thread. It runs only while its interval is not zero, it is enabled and it
-// has a handler; setting the interval or the enabled state to a different value starts the period again. A handler
-// that runs longer than the interval is followed by one more event straight away, never by a queue of them.
+// has a handler; setting the interval or the enabled state to a different value starts the period again. Periods
+// are counted from when each event was due, not from when its handler ended. A handler that runs longer than the
+// interval is followed by one more event straight away, never by a queue of them.
+//
+// The event loop wakes timers to the millisecond at best, and often a millisecond late; this timer wakes a little
+// early and waits out the rest, so that each event starts within a fraction of a millisecond of its time.
 class TTimer : public QObject {
 public:
     explicit TTimer(QObject* Owner);
@@ -20,11 +25,16 @@ public:
     void SetOnTimer(std::function<void()> Handler);
 
 private:
+    using Clock = std::chrono::steady_clock;
+    bool Runs() const { return FEnabled && FInterval != 0 && FOnTimer; }
     void UpdateTimer();
+    void Arm();
     void Fire();
 
-    QTimer FTimer;
+    QTimer FWake;
+    Clock::time_point FDue;
     std::uint32_t FInterval = 1000;
     bool FEnabled = true;
     std::function<void()> FOnTimer;
+    unsigned FGeneration = 0;
 };

@@ -253,20 +253,23 @@ void TestUnit2::CycleEnds()
 void TestUnit2::EscapeDuringCycleTakesEffectAfterIt()
 {
     // Each cycle reads the counter five times; the second cycle is overdue when the first ends.
-    TShownForm S({1, -1, -1, 20});
-    TForm2& F = S.Form;
-    S.Ticks.Readings = {1000};
+    TForm2 F;
+    TScriptedTicks Ticks;
+    Ticks.Readings = {1000};
     bool VisibleWhileCycling = true;
-    S.Ticks.OnRead = [&](int Read) {
+    Ticks.OnRead = [&](int Read) {
         VisibleWhileCycling &= F.isVisible();
         if (Read == 2) {
             QApplication::postEvent(&F, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
             QThread::msleep(20);
         }
     };
+    F.SetTickSource(&Ticks);
+    F.TestParameters = {1, -1, -1, 20};
+    F.Show();
     QTRY_VERIFY(!F.isVisible());
     QTest::qWait(50);
-    QCOMPARE(S.Ticks.Reads, 5);
+    QCOMPARE(Ticks.Reads, 5);
     QVERIFY(VisibleWhileCycling);
     QVERIFY(!F.Timer1->Enabled());
 }
