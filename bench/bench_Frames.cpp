@@ -6,15 +6,16 @@
 #include "Unit2.h"
 
 #include "Application.h"
+#include "XServer.h"
 
 #include <QApplication>
+#include <QEventLoop>
 #include <QFile>
 #include <QProcess>
 #include <QScreen>
 #include <QTest>
 #include <QThread>
 
-#include <sys/prctl.h>
 #include <sys/resource.h>
 #include <unistd.h>
 #include <xcb/xcb.h>
@@ -294,23 +295,15 @@ QString Ratio(double Slow, double Fast, const char* Against)
 
 int main(int argc, char** argv)
 {
-    QProcess Xvfb;
-    QByteArray Display = qgetenv("BENCH_DISPLAY");
-    if (Display.isEmpty()) {
-        int N = 90;
-        while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(N)))
-            ++N;
-        Display = ":" + QByteArray::number(N);
-        Xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-        Xvfb.setStandardOutputFile(QProcess::nullDevice());
-        Xvfb.setStandardErrorFile(QProcess::nullDevice());
-        Xvfb.start("Xvfb", {QString::fromLatin1(Display), "-screen", "0", "3840x2160x24", "-nolisten", "tcp"});
-        for (int I = 0; I < 100 && !QFile::exists("/tmp/.X11-unix/X" + QString::fromLatin1(Display.mid(1))); ++I)
-            QThread::msleep(100);
-        QThread::msleep(300);
+    TXServer Server;
+    const QByteArray Display = qgetenv("BENCH_DISPLAY");
+    if (!Display.isEmpty()) {
+        qputenv("DISPLAY", Display);
+        qputenv("QT_QPA_PLATFORM", "xcb");
+    } else if (!Server.Start("3840x2160x24", false)) {
+        std::fprintf(stderr, "Xvfb did not start\n");
+        return 1;
     }
-    qputenv("DISPLAY", Display);
-    qputenv("QT_QPA_PLATFORM", "xcb");
     QApplication App(argc, argv);
     const int Frames = argc > 1 ? std::atoi(argv[1]) : 2000;
 
@@ -322,7 +315,7 @@ int main(int argc, char** argv)
     if (!QTest::qWaitForWindowExposed(&F))
         return 1;
 
-    std::printf("Dadavidu3 frame benchmark, display %s, %d frames a figure\n\n", Display.constData(), Frames);
+    std::printf("Dadavidu3 frame benchmark, display %s, %d frames a figure\n\n", qgetenv("DISPLAY").constData(), Frames);
     std::printf("| %-52s | %10s | %10s | unit, comparison\n", "figure", "median", "p99");
     std::printf("|%s|%s|%s|---\n", QByteArray(54, '-').constData(), QByteArray(12, '-').constData(),
                 QByteArray(12, '-').constData());
@@ -347,11 +340,14 @@ int main(int argc, char** argv)
 
             // Between cycles the window waits for its timer and should cost nothing.
             F.TestParameters = {100000, -1, -1, 20};
+            QTest::qWait(200); // let the window settle after the last cycle
             const double CpuBefore = CpuMs();
-            QTest::qWait(2000);
+            QEventLoop Idle;
+            QTimer::singleShot(2000, &Idle, &QEventLoop::quit);
+            Idle.exec();
             std::printf("| %-52s | %10.1f | %10s | ms of CPU in 2 s\n", "idle between cycles, 1920x1080",
                         CpuMs() - CpuBefore, "");
-            std::printf("| %-52s | %10.1f | %10s | MB\n", "resident memory, test window shown at 1920x1080",
+            std::printf("| %-52s | %10.1f | %10s | MB\n", "resident memory of this benchmark (screen 3840x2160)",
                         ResidentKb() / 1024.0, "");
         }
     }
@@ -380,7 +376,5 @@ int main(int argc, char** argv)
         QStringLiteral("max %1 us").arg(Coarse.Deviation.Max, 0, 'f', 0));
 
     F.Close();
-    Xvfb.kill();
-    Xvfb.waitForFinished();
     return 0;
 }

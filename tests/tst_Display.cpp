@@ -3,6 +3,7 @@
 // the screen.
 
 #include "Anchors.h"
+#include "XServer.h"
 
 #include <QGuiApplication>
 #include <QImage>
@@ -16,7 +17,6 @@
 #include <QTest>
 #include <QThread>
 
-#include <sys/prctl.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -27,15 +27,6 @@
 namespace {
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
-
-// Children die with the test, however it ends.
-void StartChild(QProcess& P, const QString& Program, const QStringList& Args)
-{
-    P.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    P.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    P.start(Program, Args);
-    P.waitForStarted();
-}
 
 QString Run(const QString& Program, const QStringList& Args)
 {
@@ -342,44 +333,15 @@ void TestDisplay::ClosingTheParameterWindowEndsTheProgram()
 
 int main(int argc, char** argv)
 {
-    // An X server and a window manager of the test's own, on the first display number that is free.
-    QProcess Xvfb;
-    int Display = 90;
-    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Display)))
-        ++Display;
-    const QString Name = QStringLiteral(":%1").arg(Display);
-    Xvfb.setStandardOutputFile(QProcess::nullDevice());
-    Xvfb.setStandardErrorFile(QDir::temp().filePath("dadavidu3-xvfb.log"));
-    Xvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
-    Xvfb.start("Xvfb", {Name, "-screen", "0", "1920x1080x24", "-nolisten", "tcp"});
-    bool Ready = false;
-    for (int Try = 0; Try < 100 && !Ready; ++Try) {
-        QThread::msleep(100);
-        QProcess Probe;
-        Probe.setStandardOutputFile(QProcess::nullDevice());
-        Probe.setStandardErrorFile(QProcess::nullDevice());
-        Probe.start("xdpyinfo", {"-display", Name});
-        Ready = Probe.waitForFinished(5000) && Probe.exitStatus() == QProcess::NormalExit && Probe.exitCode() == 0;
-    }
-    if (!Ready) {
-        fprintf(stderr, "Xvfb did not start on %s\n", qPrintable(Name));
+    TXServer Server;
+    if (!Server.Start("1920x1080x24", true)) {
+        fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
-    qputenv("DISPLAY", Name.toUtf8());
-    QProcess WindowManager;
-    StartChild(WindowManager, "openbox", {});
-    QThread::msleep(500);
-    qputenv("QT_QPA_PLATFORM", "xcb");
-
     QGuiApplication App(argc, argv);
     TestDisplay Test;
     Test.Binary = QStringLiteral(DADAVIDU3_BINARY);
-    const int Result = QTest::qExec(&Test, argc, argv);
-    WindowManager.kill();
-    WindowManager.waitForFinished();
-    Xvfb.kill();
-    Xvfb.waitForFinished();
-    return Result;
+    return QTest::qExec(&Test, argc, argv);
 }
 
 #include "tst_Display.moc"
