@@ -5,7 +5,7 @@
 #include <cmath>
 
 namespace {
-const long double Refused = NAN;
+constexpr double Refused = NAN;
 }
 
 class TestTextToNumber : public QObject {
@@ -70,8 +70,8 @@ void TestTextToNumber::Float_data()
     };
     for (const auto& R : Rows)
         QTest::newRow(R.Name) << QString::fromUtf8(R.Text) << QString::fromUtf8(R.Separator) << R.Expected;
-    QTest::newRow("NUL inside") << QString::fromUtf16(u"1\u00005", 3) << QStringLiteral(".") << double(Refused);
-    QTest::newRow("Arabic digit") << QString::fromUtf16(u"\u0661") << QStringLiteral(".") << double(Refused);
+    QTest::newRow("NUL inside") << QString::fromUtf16(u"1\u00005", 3) << QStringLiteral(".") << Refused;
+    QTest::newRow("Arabic digit") << QString::fromUtf16(u"\u0661") << QStringLiteral(".") << Refused;
     QTest::newRow("Arabic separator") << QString::fromUtf16(u"1\u066B5") << QString::fromUtf16(u"\u066B") << 1.5;
 }
 
