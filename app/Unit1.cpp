@@ -7,6 +7,8 @@
 #include <QEvent>
 #include <QLocale>
 
+#include <limits>
+
 namespace {
 
 // Every label ends here, just left of its field.
@@ -71,6 +73,9 @@ QLabel* TForm1::AddLabel(const QString& Text, int Top, int Height)
 QLineEdit* TForm1::AddEdit(const QString& Text, int Left, int Top, int Width, int Height)
 {
     auto* Edit = new QLineEdit(Text, this);
+    // Qt cuts a field's text at 32767 characters unless told otherwise; a pasted text must reach the
+    // conversion whole, to be read or refused as it stands.
+    Edit->setMaxLength(std::numeric_limits<int>::max());
     Edit->setGeometry(Left, Top, Width, Height);
     return Edit;
 }

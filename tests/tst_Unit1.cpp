@@ -40,6 +40,8 @@ private slots:
     void DefaultsStartTheTest();
     void BadFieldStopsAtThatField_data();
     void BadFieldStopsAtThatField();
+    void EdgeTextsAccepted_data();
+    void EdgeTextsAccepted();
     void StartWhileShownOnlyRaises();
 };
 
@@ -102,6 +104,23 @@ void TestUnit1::BadFieldStopsAtThatField_data()
         << QStringList{"8", "20.5", "2147483647.5", "20"}
         << "'2147483647.5' is out of range: times must lie from -2147483648 to 2147483647 ms."
         << QList<int>{8000, 20, 0, 0};
+    const QString OutOfRange = QStringLiteral("' is out of range: times must lie from -2147483648 to 2147483647 ms.");
+    QTest::newRow("lone sign") << QStringList{"8", "-", "2000", "20"} << "'-' is not a valid floating point value."
+                               << QList<int>{8000, 0, 0, 0};
+    QTest::newRow("flash of 1e4932 ms") << QStringList{"8", "1e4932", "2000", "20"} << "'1e4932" + OutOfRange
+                                        << QList<int>{8000, 0, 0, 0};
+    const QString HugeDigits = "1" + QString(100000, u'0');
+    QTest::newRow("100,000 digits") << QStringList{"8", "20", HugeDigits, "20"}
+                                    << "'" + HugeDigits + "' is not a valid floating point value."
+                                    << QList<int>{8000, 20, 0, 0};
+    QTest::newRow("bare hex prefix") << QStringList{"8", "20", "2000", "0x"} << "'0x' is not a valid integer value."
+                                     << QList<int>{8000, 20, 2000, 0};
+    QTest::newRow("NUL inside") << QStringList{QString::fromUtf16(u"1\u00002", 3), "20", "2000", "20"}
+                                << QString::fromUtf16(u"'1\u00002' is not a valid floating point value.", 42)
+                                << Untouched;
+    QTest::newRow("full-width digits") << QStringList{"8", QString::fromUtf16(u"\uFF12\uFF10"), "2000", "20"}
+                                       << QString::fromUtf16(u"'\uFF12\uFF10' is not a valid floating point value.")
+                                       << QList<int>{8000, 0, 0, 0};
     QTest::newRow("grid tick of nine hex digits") << QStringList{"8", "20", "2000", "$100000000"}
                                                   << "'$100000000' is not a valid integer value."
                                                   << QList<int>{8000, 20, 2000, 0};
@@ -127,6 +146,38 @@ void TestUnit1::BadFieldStopsAtThatField()
     QCOMPARE((QList<int>{P.TriggerInterval, P.FlashTime, P.TotalTime, P.GridTick}), Stored);
     QVERIFY(!F.Form2->isVisible());
     QVERIFY(F.isVisible());
+}
+
+void TestUnit1::EdgeTextsAccepted_data()
+{
+    QTest::addColumn<QStringList>("Texts");
+    QTest::addColumn<QList<int>>("Stored");
+    QTest::newRow("separator alone and minus zero") << QStringList{"8", ".", "-0", "20"}
+                                                    << QList<int>{8000, 0, 0, 20};
+    QTest::newRow("below long double") << QStringList{"8", "1e-4951", "2000", "20"} << QList<int>{8000, 0, 2000, 20};
+    QTest::newRow("largest total time") << QStringList{"8", "20", "2147483647.4", "20"}
+                                        << QList<int>{8000, 20, 2147483647, 20};
+    QTest::newRow("tick of $FFFFFFFF") << QStringList{"8", "20", "2000", "$FFFFFFFF"} << QList<int>{8000, 20, 2000, -1};
+    QTest::newRow("100,000 digits of a tiny fraction") << QStringList{"8", "0." + QString(99998, u'0') + "1", "2000", "20"}
+                                                       << QList<int>{8000, 0, 2000, 20};
+    QTest::newRow("spaces around") << QStringList{"  1.5  ", " 20 ", "2000", "  -3"} << QList<int>{1500, 20, 2000, -3};
+}
+
+void TestUnit1::EdgeTextsAccepted()
+{
+    QFETCH(QStringList, Texts);
+    QFETCH(QList<int>, Stored);
+    TForm1 F;
+    F.show();
+    F.Edit1->setText(Texts[0]);
+    F.Edit2->setText(Texts[1]);
+    F.Edit3->setText(Texts[2]);
+    F.Edit4->setText(Texts[3]);
+    const TErrorBox Box = ClickStart(F);
+    QVERIFY2(!Box.Shown, qPrintable(Box.Text.left(200)));
+    const TTestParameters& P = F.Form2->TestParameters;
+    QCOMPARE((QList<int>{P.TriggerInterval, P.FlashTime, P.TotalTime, P.GridTick}), Stored);
+    QVERIFY(F.Form2->isVisible());
 }
 
 void TestUnit1::StartWhileShownOnlyRaises()
