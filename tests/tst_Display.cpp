@@ -156,6 +156,9 @@ private slots:
     void EscapeWinsOverCyclesThatOverrun();
     void BadValueShowsTheErrorBox();
     void ClosingTheParameterWindowEndsTheProgram();
+    void RequestsDuringASweepWaitForItsEnd_data();
+    void RequestsDuringASweepWaitForItsEnd();
+    void LongRunKeepsItsMemory();
 
 private:
     TWindow StartProgram();
@@ -328,6 +331,96 @@ void TestDisplay::ClosingTheParameterWindowEndsTheProgram()
     Run("wmctrl", {"-c", "Dadavidu3"});
     QVERIFY(Program->waitForFinished(5000));
     QCOMPARE(Program->exitStatus(), QProcess::NormalExit);
+    QCOMPARE(Program->exitCode(), 0);
+}
+
+// Waits until the sweep line stands in the first fifth of the window: more than half a second of a 1500 ms sweep
+// is then still to come.
+bool WaitForEarlySweep(const TWindow& T)
+{
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Timer.elapsed() < 10000) {
+        const QImage Row = Grab(QRect(T.Client.x(), T.Client.y() + 2, T.Client.width(), 1));
+        if (CountWhite(Row, 0) != 2)
+            continue;
+        int X = 0;
+        while (Row.pixel(X, 0) != White)
+            ++X;
+        if (X > 10 && X < T.Client.width() / 5)
+            return true;
+    }
+    return false;
+}
+
+void TestDisplay::RequestsDuringASweepWaitForItsEnd_data()
+{
+    QTest::addColumn<QString>("Request");
+    QTest::newRow("Escape") << "escape";
+    QTest::newRow("close box") << "close test window";
+    QTest::newRow("closing the parameter window") << "close parameter window";
+}
+
+void TestDisplay::RequestsDuringASweepWaitForItsEnd()
+{
+    QFETCH(QString, Request);
+    const TWindow Params = StartProgram();
+    // Cycles of 1.5 s every 0.2 s: each starts as soon as the one before has ended.
+    const TWindow T = StartTest(Params, {"0.2", "20", "1500", "20"});
+    QVERIFY(WaitForEarlySweep(T));
+    if (Request == "escape")
+        Key("Escape");
+    else if (Request == "close test window")
+        Run("wmctrl", {"-c", "Detection Test"});
+    else
+        Run("wmctrl", {"-c", "Dadavidu3"});
+    // The running cycle goes on to its end...
+    QThread::msleep(150);
+    QVERIFY(FindWindow("Detection Test"));
+    // ...and then the request takes effect, before another cycle.
+    if (Request == "close parameter window") {
+        QVERIFY(Program->waitForFinished(5000));
+        QCOMPARE(Program->exitCode(), 0);
+        return;
+    }
+    QVERIFY(WaitForNoWindow("Detection Test", 3000));
+    QThread::msleep(500);
+    QVERIFY(!FindWindow("Detection Test"));
+    QVERIFY(FindWindow("Dadavidu3"));
+}
+
+long ResidentKb(qint64 Pid)
+{
+    QFile Status(QStringLiteral("/proc/%1/status").arg(Pid));
+    if (!Status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& Line : Status.readAll().split('\n'))
+        if (Line.startsWith("VmRSS:"))
+            return Line.mid(6).trimmed().split(' ').first().toLong();
+    return 0;
+}
+
+// About a thousand short cycles, with Escape and Start in between: the program's memory stays where it was, and
+// under the sanitizers the leak check at its end finds nothing.
+void TestDisplay::LongRunKeepsItsMemory()
+{
+    const TWindow Params = StartProgram();
+    StartTest(Params, {"0.01", "1", "5", "20"});
+    QThread::msleep(2000);
+    const long Before = ResidentKb(Program->processId());
+    for (int Round = 0; Round < 4; ++Round) {
+        Key("Escape");
+        QVERIFY(WaitForNoWindow("Detection Test"));
+        StartTest(Params, {"0.01", "1", "5", "20"});
+        QThread::msleep(2000);
+    }
+    const long After = ResidentKb(Program->processId());
+    qInfo("resident memory %ld kB after the first 2 s, %ld kB after 10 s", Before, After);
+#ifndef DADAVIDU3_SANITIZED // the address sanitizer holds freed memory back, and its use grows
+    QVERIFY2(After - Before < 4096, qPrintable(QStringLiteral("grew by %1 kB").arg(After - Before)));
+#endif
+    Run("wmctrl", {"-c", "Dadavidu3"});
+    QVERIFY(Program->waitForFinished(10000));
     QCOMPARE(Program->exitCode(), 0);
 }
 
