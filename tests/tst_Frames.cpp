@@ -3,6 +3,7 @@
 
 #include "Unit2.h"
 
+#include "ScriptedTicks.h"
 #include "XServer.h"
 
 #include <QApplication>
@@ -12,20 +13,6 @@
 #include <functional>
 
 namespace {
-
-class TScriptedTicks : public TTickSource {
-public:
-    std::vector<std::uint32_t> Readings;
-    std::function<void(int Read)> OnRead;
-    int Reads = 0;
-
-    std::uint32_t GetTickCount() override
-    {
-        if (OnRead)
-            OnRead(Reads);
-        return Readings[std::min<std::size_t>(std::size_t(Reads++), Readings.size() - 1)];
-    }
-};
 
 // What the server holds in the window: the picture on the screen.
 QImage ServerPicture(QWidget& W)

@@ -31,6 +31,14 @@ TErrorBox ClickStart(TForm1& F)
     return Box;
 }
 
+void SetFields(TForm1& F, const QStringList& Texts)
+{
+    F.Edit1->setText(Texts[0]);
+    F.Edit2->setText(Texts[1]);
+    F.Edit3->setText(Texts[2]);
+    F.Edit4->setText(Texts[3]);
+}
+
 } // namespace
 
 class TestUnit1 : public QObject {
@@ -133,10 +141,7 @@ void TestUnit1::BadFieldStopsAtThatField()
     QFETCH(QList<int>, Stored);
     TForm1 F;
     F.show();
-    F.Edit1->setText(Texts[0]);
-    F.Edit2->setText(Texts[1]);
-    F.Edit3->setText(Texts[2]);
-    F.Edit4->setText(Texts[3]);
+    SetFields(F, Texts);
     const TErrorBox Box = ClickStart(F);
     QVERIFY(Box.Shown);
     QCOMPARE(Box.Text, Message);
@@ -169,10 +174,7 @@ void TestUnit1::EdgeTextsAccepted()
     QFETCH(QList<int>, Stored);
     TForm1 F;
     F.show();
-    F.Edit1->setText(Texts[0]);
-    F.Edit2->setText(Texts[1]);
-    F.Edit3->setText(Texts[2]);
-    F.Edit4->setText(Texts[3]);
+    SetFields(F, Texts);
     const TErrorBox Box = ClickStart(F);
     QVERIFY2(!Box.Shown, qPrintable(Box.Text.left(200)));
     const TTestParameters& P = F.Form2->TestParameters;
