@@ -207,11 +207,22 @@ void TestDisplay::ParameterWindow()
 {
     TWindow W = StartProgram();
     QCOMPARE(W.Client.size(), QSize(240, 205));
-    // Tab from the first field: the second field, then the Start button, whose space bar press starts the test.
-    Key("Tab");
-    Key("Tab");
+    // Tab order from the first field: the second field, the Start button, then the total time. A 0 typed there
+    // and Start pressed from one Tab back leaves the strips without a picture, where a 0 in any other field would
+    // still show their yellow centre lines.
+    Click(W, 156 + 20, 25 + 10);
+    for (int I = 0; I < 3; ++I)
+        Key("Tab");
+    Run("xdotool", {"type", "0"});
+    Key("shift+Tab");
     Key("space");
     QVERIFY(WaitForWindow("Detection Test"));
+    QThread::msleep(300);
+    const QImage Shot = Grab(FindWindow("Detection Test")->Client);
+    int Yellow = 0;
+    for (int Y = 0; Y < Shot.height(); ++Y)
+        Yellow += Shot.pixel(Shot.width() / 3, Y) == 0xFFFFFF00;
+    QCOMPARE(Yellow, 0);
 }
 
 void TestDisplay::TestWindowFlashSweepAndStrips()
