@@ -74,6 +74,9 @@ TX11Window* TPaintBox32::Direct()
         FX11 = TX11Window::For(window());
         FX11Id = Id;
     }
+    // With a scale factor Qt's pixels are not the display's, and only Qt knows how to map them.
+    if (devicePixelRatioF() != 1.0)
+        return nullptr;
     return FX11.get();
 }
 
