@@ -3,6 +3,7 @@
 // the screen.
 
 #include "Anchors.h"
+#include "BitmapText.h"
 #include "XServer.h"
 
 #include <QGuiApplication>
@@ -261,6 +262,21 @@ void TestDisplay::TestWindowFlashSweepAndStrips()
             QCOMPARE(Rest.pixel(X, Top + 9), Black);
         }
         QCOMPARE(Rest.pixel(W / 2, Top + S.Height), Black);
+        // The label of the tick for 100 ms: a black box as wide as the text in the program's font, centred on
+        // its tick over the yellow line, with white text in it.
+        const int X100 = int(std::nearbyint(5 * Spacing));
+        const TTextExtent E = TextExtent(QStringLiteral("100"));
+        const int L = X100 - E.cx / 2;
+        QCOMPARE(Rest.pixel(L - 1, Mid), Yellow);
+        QVERIFY(Rest.pixel(L, Mid) != Yellow);
+        QVERIFY(Rest.pixel(L + E.cx - 1, Mid) != Yellow);
+        QCOMPARE(Rest.pixel(L + E.cx, Mid), Yellow);
+        int Text = 0;
+        const int BoxTop = Top + S.Height / 2 - E.cy / 2;
+        for (int Y = BoxTop; Y < BoxTop + E.cy; ++Y)
+            for (int X = L; X < L + E.cx; ++X)
+                Text += Rest.pixel(X, Y) == White && X != X100;
+        QVERIFY(Text > 10);
     }
     auto StripsAsAtRest = [&](const QImage& Shot) {
         for (int I = 0; I < 3; ++I)
