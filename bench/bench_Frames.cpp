@@ -148,15 +148,29 @@ TStats Flashes(TBenchForm& F, TInstrumentedTicks& Ticks, int Count)
     return Summarise(Times);
 }
 
+// Plain xcb drawing on the test window's X11 window, for the figures that the program's frames are set against.
+struct TRawClient {
+    xcb_connection_t* C;
+    xcb_window_t Win;
+    xcb_gcontext_t Gc;
+
+    explicit TRawClient(QWidget& Window)
+        : C(qGuiApp->nativeInterface<QNativeInterface::QX11Application>()->connection()),
+          Win(xcb_window_t(Window.winId())), Gc(xcb_generate_id(C))
+    {
+        xcb_create_gc(C, Gc, Win, 0, nullptr);
+    }
+    ~TRawClient() { xcb_free_gc(C, Gc); }
+};
+
 // A plain client putting a whole window's worth of pixels on the server, confirmed by a round trip: the least a
 // full-window picture can cost on this display.
 TStats RawFullPuts(QWidget& Window, int Count)
 {
-    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* C = X11->connection();
-    const xcb_window_t Win = xcb_window_t(Window.winId());
-    const xcb_gcontext_t Gc = xcb_generate_id(C);
-    xcb_create_gc(C, Gc, Win, 0, nullptr);
+    const TRawClient Raw(Window);
+    xcb_connection_t* C = Raw.C;
+    const xcb_window_t Win = Raw.Win;
+    const xcb_gcontext_t Gc = Raw.Gc;
     const int W = Window.width(), H = Window.height();
     std::vector<std::uint32_t> Pixels(std::size_t(W) * std::size_t(H), 0xFF000000);
     // One request cannot carry every pixel of a large window; rows go in bands that fit.
@@ -173,7 +187,6 @@ TStats RawFullPuts(QWidget& Window, int Count)
         Application::WaitForDisplay();
         Times.push_back(Micro(Clock::now() - Start));
     }
-    xcb_free_gc(C, Gc);
     return Summarise(Times);
 }
 
@@ -192,11 +205,10 @@ TStats RoundTrips(int Count)
 // A plain client changing what a sweep frame changes, the old and the new two-pixel column, with server fills.
 TStats RawColumnFills(QWidget& Window, int Count)
 {
-    auto* X11 = qGuiApp->nativeInterface<QNativeInterface::QX11Application>();
-    xcb_connection_t* C = X11->connection();
-    const xcb_window_t Win = xcb_window_t(Window.winId());
-    const xcb_gcontext_t Gc = xcb_generate_id(C);
-    xcb_create_gc(C, Gc, Win, 0, nullptr);
+    const TRawClient Raw(Window);
+    xcb_connection_t* C = Raw.C;
+    const xcb_window_t Win = Raw.Win;
+    const xcb_gcontext_t Gc = Raw.Gc;
     const std::uint16_t H = std::uint16_t(Window.height());
     std::vector<double> Times;
     for (int I = 0; I < Count; ++I) {
@@ -211,7 +223,6 @@ TStats RawColumnFills(QWidget& Window, int Count)
         Application::WaitForDisplay();
         Times.push_back(Micro(Clock::now() - Start));
     }
-    xcb_free_gc(C, Gc);
     return Summarise(Times);
 }
 
