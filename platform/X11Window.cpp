@@ -1,5 +1,7 @@
 #include "X11Window.h"
 
+#include "Application.h"
+
 #include <QGuiApplication>
 #include <QWidget>
 
@@ -147,6 +149,5 @@ void TX11Window::PutImage(const TBitmap32& Source, const TRect& From, int DX, in
 
 void TX11Window::Sync()
 {
-    auto* C = static_cast<xcb_connection_t*>(FConnection);
-    std::free(xcb_get_input_focus_reply(C, xcb_get_input_focus(C), nullptr));
+    Application::WaitForDisplay();
 }
