@@ -7,7 +7,9 @@
 #include <QGuiApplication>
 #include <QMessageBox>
 
+#ifdef DADAVIDU3_X11
 #include <xcb/xcb.h>
+#endif
 
 namespace {
 bool FTerminated = false;
@@ -38,7 +40,9 @@ void Terminate()
 
 void WaitForDisplay()
 {
-    auto* X11 = qApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+#ifdef DADAVIDU3_X11
+    // Without a QGuiApplication (a plain QCoreApplication) there is no display to wait for.
+    auto* X11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
     if (!X11)
         return;
     xcb_connection_t* Connection = X11->connection();
@@ -46,6 +50,7 @@ void WaitForDisplay()
         return;
     // Any request with a reply will do: the server answers only after it has handled everything before it.
     free(xcb_get_input_focus_reply(Connection, xcb_get_input_focus(Connection), nullptr));
+#endif
 }
 
 } // namespace Application

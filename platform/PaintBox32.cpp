@@ -1,11 +1,13 @@
 #include "PaintBox32.h"
 
 #include "Application.h"
-#include "X11Window.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
+
+#include <algorithm>
+#include <chrono>
 
 namespace {
 
@@ -15,18 +17,24 @@ QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height(
 
 TRect ToTRect(const QRect& R) { return {R.left(), R.top(), R.right() + 1, R.bottom() + 1}; }
 
-constexpr std::size_t PartsReserve = 256;
+constexpr std::size_t OpsReserve = 256;
+
+std::int64_t NowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
 
 } // namespace
 
 void TCanvas::Ellipse(int Left, int Top, int Right, int Bottom)
 {
-    FOwner.CanvasDraw(TPaintBox32::TCanvasOp::Ellipse, {Left, Top, Right, Bottom}, FBrushColor);
+    FOwner.CanvasDraw(TFrameOp::TKind::Ellipse, {Left, Top, Right, Bottom}, FBrushColor);
 }
 
 void TCanvas::FillRect(int Left, int Top, int Right, int Bottom)
 {
-    FOwner.CanvasDraw(TPaintBox32::TCanvasOp::Fill, {Left, Top, Right, Bottom}, FBrushColor);
+    FOwner.CanvasDraw(TFrameOp::TKind::Fill, {Left, Top, Right, Bottom}, FBrushColor);
 }
 
 TPaintBox32::TPaintBox32(QWidget* Parent) : TControl(Parent)
@@ -35,8 +43,10 @@ TPaintBox32::TPaintBox32(QWidget* Parent) : TControl(Parent)
     // stays there between paints.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
-    for (auto* V : {&FAreas, &FParts, &FNext, &FWindowParts})
-        V->reserve(PartsReserve);
+    FFrame.Ops.reserve(OpsReserve);
+    FFrame.Visible.reserve(16);
+    for (auto* V : {&FParts, &FNext, &FRegionRects})
+        V->reserve(OpsReserve);
 }
 
 TPaintBox32::~TPaintBox32() = default;
@@ -66,29 +76,41 @@ bool TPaintBox32::OnScreen() const
     return isVisible() && Handle && Handle->isExposed();
 }
 
-TX11Window* TPaintBox32::Direct()
+TPresenter* TPaintBox32::Presenter()
 {
-    // Qt may give the window a new native window when it is shown again.
+    if (!FOwnPresenter)
+        return FPresenter.get();
+    if (!OnScreen())
+        return FPresenter.get();
+    // Qt gives the window a new native window when it is shown again, and a frame for the old one shows nowhere.
     const WId Id = window()->internalWinId();
-    if (Id != FX11Id) {
-        FX11 = TX11Window::For(window());
-        FX11Id = Id;
+    if (!FPresenter || Id != FPresenterWindow) {
+        SetPresenter(CreatePresenter(this, [this](const TFrame& Frame) { PaintThroughQt(Frame); }));
+        FOwnPresenter = true;
+        FPresenterWindow = Id;
     }
-    // With a scale factor Qt's pixels are not the display's, and only Qt knows how to map them.
-    if (devicePixelRatioF() != 1.0)
-        return nullptr;
-    return FX11.get();
+    return FPresenter.get();
 }
 
-void TPaintBox32::VisibleParts(const std::vector<TRect>& Areas)
+void TPaintBox32::SetPresenter(std::unique_ptr<TPresenter> Presenter)
 {
-    FParts.clear();
-    const TRect Surface{0, 0, width(), height()};
-    for (const TRect& A : Areas) {
-        const TRect Cut = Intersect(A, Surface);
-        if (!Cut.IsEmpty())
-            FParts.push_back(Cut);
-    }
+    // Frames on their way through the old presenter are reported now: each submission has its one report.
+    std::vector<std::uint64_t> Lost;
+    Lost.swap(FInFlight);
+    for (std::uint64_t Serial : Lost)
+        ReportLater(Serial, TPresentMode::Skip);
+    FPresenter = std::move(Presenter);
+    FOwnPresenter = !FPresenter;
+    FPresenterWindow = 0;
+    if (FPresenter)
+        FPresenter->OnPresented = [this](const TPresentation& P) { Presented(P); };
+}
+
+void TPaintBox32::VisibleParts(std::vector<TRect>& Out)
+{
+    Out.clear();
+    if (width() > 0 && height() > 0)
+        Out.push_back({0, 0, width(), height()});
     QWidget* Parent = parentWidget();
     if (!Parent)
         return;
@@ -103,42 +125,16 @@ void TPaintBox32::VisibleParts(const std::vector<TRect>& Areas)
             continue;
         const TRect Cover = ToTRect(Sibling->geometry().translated(-pos()));
         FNext.clear();
-        for (const TRect& P : FParts)
+        for (const TRect& P : Out)
             SubtractRect(P, Cover, FNext);
-        FParts.swap(FNext);
+        Out.swap(FNext);
     }
 }
 
-void TPaintBox32::QtCopyIsStale(const TRect& Area)
-{
-    FQtStale = Union(FQtStale, Area);
-    if (FQtSyncPosted)
-        return;
-    FQtSyncPosted = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-            FQtSyncPosted = false;
-            const TRect Stale = FQtStale;
-            FQtStale = {};
-            update(ToQRect(Stale));
-        },
-        Qt::QueuedConnection);
-}
-
-void TPaintBox32::PaintThroughQt()
-{
-    QRegion Region;
-    for (const TRect& P : FParts)
-        Region += ToQRect(P);
-    repaint(Region);
-    Application::WaitForDisplay();
-}
-
-void TPaintBox32::CanvasDraw(TCanvasOp Op, const TRect& Box, TColor32 Color)
+void TPaintBox32::CanvasDraw(TFrameOp::TKind Kind, const TRect& Box, TColor32 Color)
 {
     const TRect Area = Intersect(Box, {0, 0, width(), height()});
-    if (Op == TCanvasOp::Fill) {
+    if (Kind == TFrameOp::TKind::Fill) {
         // Where the buffer already holds the fill colour, the window agrees with it again.
         FWindowDiffers.RemoveInside(Area);
         if (FBuffer.Background() == Color) {
@@ -152,115 +148,178 @@ void TPaintBox32::CanvasDraw(TCanvasOp Op, const TRect& Box, TColor32 Color)
     }
     if (Area.IsEmpty() || !OnScreen())
         return;
-    FAreas.assign(1, Area);
-    VisibleParts(FAreas);
-    if (FParts.empty())
-        return;
-
-    if (TX11Window* X = Direct()) {
-        const QPoint Offset = mapTo(window(), QPoint(0, 0));
-        FWindowParts.clear();
-        for (const TRect& P : FParts)
-            FWindowParts.push_back({P.Left + Offset.x(), P.Top + Offset.y(), P.Right + Offset.x(),
-                                    P.Bottom + Offset.y()});
-        X->SetClip(FWindowParts);
-        const TRect InWindow{Box.Left + Offset.x(), Box.Top + Offset.y(), Box.Right + Offset.x(),
-                             Box.Bottom + Offset.y()};
-        if (Op == TCanvasOp::Fill)
-            X->FillRect(InWindow, Color);
-        else
-            X->Ellipse(InWindow, Color);
-        X->Sync();
-        QtCopyIsStale(Area);
-        return;
-    }
-    FPendingOp = Op;
-    FPendingBox = Box;
-    FPendingColor = Color;
-    PaintThroughQt();
-    FPendingOp = TCanvasOp::None;
+    FFrame.Ops.push_back({Kind, Box, Color, true});
 }
 
 void TPaintBox32::Flush()
 {
     if (FBuffer.Empty())
         return;
-    const bool Full = FRepaintMode == TRepaintMode::rmFull;
-    FAreas.clear();
-    if (Full) {
-        FAreas.push_back({0, 0, width(), height()});
-    } else {
-        FAreas.insert(FAreas.end(), FWindowDiffers.Items().begin(), FWindowDiffers.Items().end());
-        // Solid fills are sent as fills below; only other changes need their pixels copied.
-        if (!FBuffer.FillsKnown())
-            FAreas.insert(FAreas.end(), FBuffer.ChangedRects().begin(), FBuffer.ChangedRects().end());
-    }
-    const bool Replay = !Full && FBuffer.FillsKnown() && !FBuffer.Fills().empty();
-    FWindowDiffers.Clear();
     if (!OnScreen()) {
+        // Qt paints the whole window from the buffer when it is next exposed.
+        FWindowDiffers.Clear();
         FBuffer.ResetChanges();
         return;
     }
-
-    TX11Window* X = Direct();
-    if (!X) {
-        if (!Full)
-            FAreas.insert(FAreas.end(), FBuffer.ChangedRects().begin(), FBuffer.ChangedRects().end());
-        FBuffer.ResetChanges();
-        VisibleParts(FAreas);
-        if (!FParts.empty())
-            PaintThroughQt();
-        return;
-    }
-
-    const QPoint Offset = mapTo(window(), QPoint(0, 0));
-    TRect Stale;
-    VisibleParts(FAreas);
-    // The parts already leave out what stands in front; the clip kept for the fills must not cut them.
-    if (!FParts.empty())
-        X->ClearClip();
-    for (const TRect& P : FParts) {
-        X->PutImage(FBuffer, P, Offset.x(), Offset.y());
-        Stale = Union(Stale, P);
-    }
-    if (Replay) {
-        // The window held the buffer as it stood at the last flush; the same fills bring it to the buffer now.
-        FAreas.assign(1, TRect{0, 0, width(), height()});
-        VisibleParts(FAreas);
-        FWindowParts.clear();
-        for (const TRect& P : FParts)
-            FWindowParts.push_back({P.Left + Offset.x(), P.Top + Offset.y(), P.Right + Offset.x(),
-                                    P.Bottom + Offset.y()});
-        X->SetClip(FWindowParts);
-        for (const TFill& F : FBuffer.Fills()) {
-            X->FillRect({F.Rect.Left + Offset.x(), F.Rect.Top + Offset.y(), F.Rect.Right + Offset.x(),
-                         F.Rect.Bottom + Offset.y()},
-                        F.Color);
-            Stale = Union(Stale, Intersect(F.Rect, {0, 0, width(), height()}));
+    const TRect Surface{0, 0, width(), height()};
+    auto CopyOf = [&](const TRect& R) {
+        const TRect Cut = Intersect(R, Surface);
+        if (!Cut.IsEmpty())
+            FFrame.Ops.push_back({TFrameOp::TKind::Copy, Cut});
+    };
+    if (FRepaintMode == TRepaintMode::rmFull) {
+        CopyOf(Surface);
+    } else {
+        for (const TRect& R : FWindowDiffers.Items())
+            CopyOf(R);
+        if (FBuffer.FillsKnown()) {
+            // The window held the buffer as it stood at the last flush; the same fills bring it to the buffer now.
+            for (const TFill& F : FBuffer.Fills()) {
+                const TRect Cut = Intersect(F.Rect, Surface);
+                if (!Cut.IsEmpty())
+                    FFrame.Ops.push_back({TFrameOp::TKind::Fill, Cut, F.Color});
+            }
+        } else {
+            for (const TRect& R : FBuffer.ChangedRects())
+                CopyOf(R);
         }
     }
+    FWindowDiffers.Clear();
     FBuffer.ResetChanges();
-    if (Stale.IsEmpty())
+}
+
+std::uint64_t TPaintBox32::Present(std::uint64_t TargetMsc)
+{
+    const std::uint64_t Serial = ++FLocalSerial;
+    TPresenter* P = Presenter();
+    if (!P || !OnScreen()) {
+        FFrame.Ops.clear();
+        ReportLater(Serial, TPresentMode::Direct);
+        return Serial;
+    }
+    if (P->NeedsWholePicture()) {
+        // Everything the buffer holds goes first, as one fill and the pixels that differ from it.
+        const TRect Surface{0, 0, width(), height()};
+        FParts.clear();
+        for (const TRect& E : FBuffer.Exceptions())
+            if (!Intersect(E, Surface).IsEmpty())
+                FParts.push_back(Intersect(E, Surface));
+        std::vector<TFrameOp> Whole;
+        Whole.push_back({TFrameOp::TKind::Fill, Surface, FBuffer.Background()});
+        for (const TRect& E : FParts)
+            Whole.push_back({TFrameOp::TKind::Copy, E});
+        FFrame.Ops.insert(FFrame.Ops.begin(), Whole.begin(), Whole.end());
+    }
+    FFrame.Buffer = &FBuffer;
+    VisibleParts(FFrame.Visible);
+    const QPoint Offset = mapTo(window(), QPoint(0, 0));
+    FFrame.OffsetX = Offset.x();
+    FFrame.OffsetY = Offset.y();
+    if (P->HasClock())
+        for (const TFrameOp& Op : FFrame.Ops)
+            QtCopyIsStale(Intersect(Op.Rect, {0, 0, width(), height()}));
+    FInFlight.push_back(Serial);
+    P->Submit(FFrame, TargetMsc, Serial);
+    FFrame.Ops.clear();
+    return Serial;
+}
+
+std::uint64_t TPaintBox32::WaitForVblank(std::uint64_t TargetMsc)
+{
+    const std::uint64_t Serial = ++FLocalSerial;
+    TPresenter* P = Presenter();
+    if (!P || !OnScreen()) {
+        ReportLater(Serial, TPresentMode::Direct);
+        return Serial;
+    }
+    FInFlight.push_back(Serial);
+    P->Notify(TargetMsc, Serial);
+    return Serial;
+}
+
+void TPaintBox32::ReportLater(std::uint64_t Serial, TPresentMode Mode)
+{
+    FInFlight.push_back(Serial);
+    QMetaObject::invokeMethod(
+        this, [this, Serial, Mode] { Presented({Serial, FLocalSerial, NowUs(), Mode}); }, Qt::QueuedConnection);
+}
+
+void TPaintBox32::Presented(const TPresentation& P)
+{
+    // A report for a submission this surface no longer waits for (made for an earlier presenter) is not passed on.
+    const auto It = std::find(FInFlight.begin(), FInFlight.end(), P.Serial);
+    if (It == FInFlight.end())
         return;
-    X->Sync();
-    QtCopyIsStale(Stale);
+    FInFlight.erase(It);
+    if (OnPresented)
+        OnPresented(P);
+    if (FInFlight.empty() && !FQtStale.IsEmpty() && !FQtSyncPosted) {
+        FQtSyncPosted = true;
+        QMetaObject::invokeMethod(this, [this] { SyncQtCopy(); }, Qt::QueuedConnection);
+    }
+}
+
+void TPaintBox32::QtCopyIsStale(const TRect& Area)
+{
+    FQtStale = Union(FQtStale, Area);
+}
+
+void TPaintBox32::SyncQtCopy()
+{
+    FQtSyncPosted = false;
+    // Only while the window shows the buffer and nothing else is on its way: Qt shows what it paints at once.
+    if (!FInFlight.empty() || !FWindowDiffers.IsEmpty() || !FFrame.Ops.empty())
+        return;
+    const TRect Stale = FQtStale;
+    FQtStale = {};
+    update(ToQRect(Stale));
+}
+
+void TPaintBox32::PaintThroughQt(const TFrame& Frame)
+{
+    QRegion FromBuffer;
+    auto Paint = [&](const QRegion& Region) {
+        if (!Region.isEmpty())
+            repaint(Region);
+    };
+    auto VisiblePart = [&](const TRect& R) {
+        QRegion Out;
+        for (const TRect& V : Frame.Visible) {
+            const TRect Cut = Intersect(R, V);
+            if (!Cut.IsEmpty())
+                Out += ToQRect(Cut);
+        }
+        return Out;
+    };
+    for (const TFrameOp& Op : Frame.Ops) {
+        if (!Op.Canvas) {
+            FromBuffer += VisiblePart(Op.Rect);
+            continue;
+        }
+        Paint(FromBuffer);
+        FromBuffer = QRegion();
+        FPendingOp = &Op;
+        Paint(VisiblePart(Op.Rect));
+        FPendingOp = nullptr;
+    }
+    Paint(FromBuffer);
+    Application::WaitForDisplay();
 }
 
 void TPaintBox32::paintEvent(QPaintEvent* Event)
 {
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
-    switch (FPendingOp) {
-    case TCanvasOp::Ellipse:
-        Painter.setPen(QPen(Qt::black, 0));
-        Painter.setBrush(ToQColor(FPendingColor));
-        Painter.drawEllipse(ToQRect(FPendingBox).adjusted(0, 0, -1, -1));
+    if (FPendingOp) {
+        const TFrameOp& Op = *FPendingOp;
+        if (Op.Kind == TFrameOp::TKind::Ellipse) {
+            Painter.setPen(QPen(Qt::black, 0));
+            Painter.setBrush(ToQColor(Op.Color));
+            Painter.drawEllipse(ToQRect(Op.Rect).adjusted(0, 0, -1, -1));
+        } else {
+            Painter.fillRect(ToQRect(Op.Rect), ToQColor(Op.Color));
+        }
         return;
-    case TCanvasOp::Fill:
-        Painter.fillRect(ToQRect(FPendingBox), ToQColor(FPendingColor));
-        return;
-    case TCanvasOp::None:
-        break;
     }
     if (FBufferImage.isNull())
         return;

@@ -2,13 +2,13 @@
 
 #include "Bitmap32.h"
 #include "Forms.h"
+#include "Presenter.h"
 
 #include <QImage>
 
+#include <functional>
 #include <memory>
 #include <vector>
-
-class TX11Window;
 
 // rmFull puts the whole surface on the window at every flush; rmOptimizer only the areas whose pixels changed.
 // Both show the same picture.
@@ -16,7 +16,7 @@ enum class TRepaintMode { rmFull, rmOptimizer };
 
 class TPaintBox32;
 
-// Drawing straight onto the surface's window: each call is on the screen when it returns.
+// Drawing straight onto the surface's window: each call goes into the frame being built and shows with it.
 class TCanvas {
 public:
     explicit TCanvas(TPaintBox32& Owner) : FOwner(Owner) {}
@@ -32,13 +32,13 @@ private:
     TColor32 FBrushColor = clWhite32;
 };
 
-// A drawing surface with a back buffer at least as large as itself. The buffer reaches the window when it is
-// flushed; a repaint asked for by the window system copies it again and never clears. Siblings in front of the
-// surface are taken as opaque: nothing is drawn where they stand.
+// A drawing surface with a back buffer at least as large as itself. What the canvas draws and what a flush takes
+// from the buffer make up a frame; Present hands the frame to the display for a vertical blank, and OnPresented
+// tells when it was lit. A repaint asked for by the window system copies the buffer again and never clears.
+// Siblings in front of the surface are taken as opaque: nothing is drawn where they stand.
 //
-// On X11 the canvas and the flush draw straight on the window through the display server, which is what a frame
-// that must be on the screen at once needs; Qt's own copy of the window is brought up to date from the buffer once
-// the running event handler has returned. Elsewhere they paint through Qt.
+// The surface is the one place that knows what changed: a frame carries only the changed areas, as solid fills
+// where the buffer's changes were fills and as pixels otherwise.
 class TPaintBox32 : public TControl {
 public:
     explicit TPaintBox32(QWidget* Parent);
@@ -49,8 +49,22 @@ public:
     TRepaintMode RepaintMode() const { return FRepaintMode; }
     void SetRepaintMode(TRepaintMode Mode) { FRepaintMode = Mode; }
 
-    // Puts the buffer's (0, 0)-(width, height) on the window, and returns when the display has it.
+    // Adds the buffer's (0, 0)-(width, height) to the frame being built, as far as it changed since the last
+    // flush.
     void Flush();
+    // Hands the frame built so far to the display, to be lit at vblank TargetMsc (0: the next vblank). Exactly
+    // one OnPresented follows, after this call has returned.
+    std::uint64_t Present(std::uint64_t TargetMsc = 0);
+    // Shows nothing new; OnPresented follows once vblank TargetMsc has passed. Both return the serial that the
+    // report carries.
+    std::uint64_t WaitForVblank(std::uint64_t TargetMsc);
+    std::function<void(const TPresentation&)> OnPresented;
+
+    // The way to the display, made when the window is first on the screen and anew when its window is.
+    TPresenter* Presenter();
+    bool HasVblankClock() { return Presenter() && Presenter()->HasClock(); }
+    // Takes the place of the display's presenter, for tests; nullptr returns to the display's own.
+    void SetPresenter(std::unique_ptr<TPresenter> Presenter);
 
 protected:
     void BoundsChanged() override;
@@ -58,15 +72,16 @@ protected:
 
 private:
     friend class TCanvas;
-    enum class TCanvasOp { None, Ellipse, Fill };
 
-    void CanvasDraw(TCanvasOp Op, const TRect& Box, TColor32 Color);
+    void CanvasDraw(TFrameOp::TKind Kind, const TRect& Box, TColor32 Color);
     bool OnScreen() const;
-    TX11Window* Direct();
-    // Replaces FParts with the parts of the areas that no sibling in front covers.
-    void VisibleParts(const std::vector<TRect>& Areas);
-    void PaintThroughQt();
+    // The parts of the surface that no sibling in front covers.
+    void VisibleParts(std::vector<TRect>& Out);
+    void PaintThroughQt(const TFrame& Frame);
+    void Presented(const TPresentation& P);
+    void ReportLater(std::uint64_t Serial, TPresentMode Mode);
     void QtCopyIsStale(const TRect& Area);
+    void SyncQtCopy();
 
     TBitmap32 FBuffer;
     QImage FBufferImage;
@@ -74,15 +89,19 @@ private:
     TRepaintMode FRepaintMode = TRepaintMode::rmFull;
     // Where the window shows something other than the buffer, because the canvas drew there.
     TRectList FWindowDiffers;
-    TCanvasOp FPendingOp = TCanvasOp::None;
-    TRect FPendingBox;
-    TColor32 FPendingColor = 0;
+    // A canvas operation being painted through Qt.
+    const TFrameOp* FPendingOp = nullptr;
 
-    // Kept between frames so that a frame allocates nothing.
-    std::vector<TRect> FAreas, FParts, FNext, FWindowParts;
+    TFrame FFrame; // the frame being built; kept between frames so that a frame allocates nothing
+    std::vector<TRect> FParts, FNext, FRegionRects;
 
-    std::unique_ptr<TX11Window> FX11;
-    WId FX11Id = 0;
+    std::unique_ptr<TPresenter> FPresenter;
+    bool FOwnPresenter = true; // made for the window, not set by a test
+    WId FPresenterWindow = 0;
+    std::vector<std::uint64_t> FInFlight; // serials submitted and not yet reported
+    std::uint64_t FLocalSerial = 0;
+    // Qt's own copy of the surface, which it shows when the window is exposed, lags behind frames presented past
+    // it; it is brought up to date once no frame is on its way.
     TRect FQtStale;
     bool FQtSyncPosted = false;
 };

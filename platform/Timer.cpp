@@ -2,15 +2,9 @@
 
 #include "Application.h"
 
-#include <QCoreApplication>
 
 #include <algorithm>
 #include <climits>
-
-namespace {
-// How long before its time the timer wakes; enough for a late wake-up of the event loop.
-constexpr std::chrono::milliseconds Lead{2};
-} // namespace
 
 TTimer::TTimer(QObject* Owner) : QObject(Owner)
 {
@@ -53,7 +47,8 @@ void TTimer::UpdateTimer()
 
 void TTimer::Arm()
 {
-    const auto Wait = std::chrono::duration_cast<std::chrono::milliseconds>(FDue - Clock::now() - Lead);
+    // Rounded up, so that the timer never wakes before its time.
+    const auto Wait = std::chrono::ceil<std::chrono::milliseconds>(FDue - Clock::now());
     // Intervals past Qt's range (beyond 24.8 days) are waited for in several steps.
     FWake.start(int(std::clamp<std::chrono::milliseconds::rep>(Wait.count(), 0, INT_MAX)));
 }
@@ -62,18 +57,12 @@ void TTimer::Fire()
 {
     if (Application::Terminated() || !Runs())
         return;
-    if (FDue - Clock::now() > 2 * Lead) {
+    // Long intervals are waited out in steps.
+    if (Clock::now() < FDue) {
         Arm();
         return;
     }
-    // A handler that overran the interval leaves this event due at once, and the event loop may deliver it before
-    // a key press or close request that arrived meanwhile. Input comes first: it may stop this very timer.
     const unsigned Generation = FGeneration;
-    QCoreApplication::processEvents(QEventLoop::AllEvents);
-    if (Application::Terminated() || Generation != FGeneration || !Runs())
-        return;
-    while (Clock::now() < FDue) {
-    }
     const auto Start = Clock::now();
     const auto Interval = std::chrono::milliseconds(FInterval);
     FDue = FDue + Interval < Start ? Start + Interval : FDue + Interval;

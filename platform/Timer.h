@@ -12,8 +12,7 @@
 // are counted from when each event was due, not from when its handler ended. A handler that runs longer than the
 // interval is followed by one more event straight away, never by a queue of them.
 //
-// The event loop wakes timers to the millisecond at best, and often a millisecond late; this timer wakes a little
-// early and waits out the rest, so that each event starts within a fraction of a millisecond of its time.
+// It never fires before its time, and a millisecond or so after it at most while the event loop is free.
 class TTimer : public QObject {
 public:
     explicit TTimer(QObject* Owner);

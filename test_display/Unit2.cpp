@@ -7,7 +7,27 @@
 #include <QGuiApplication>
 #include <QScreen>
 
+#include <chrono>
 #include <cmath>
+
+namespace {
+
+// Vblanks the clock is shown before the first flash, so that the first sweep is timed by a measured period.
+constexpr std::uint64_t LearningReports = 8;
+
+// The tick counter's reading at a steady-clock time in microseconds.
+std::uint32_t TickAt(std::int64_t Us)
+{
+    return std::uint32_t(std::uint64_t(Us / 1000));
+}
+
+std::int64_t NowUs()
+{
+    using namespace std::chrono;
+    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
+}
+
+} // namespace
 
 TForm2::TForm2()
 {
@@ -27,6 +47,7 @@ TForm2::TForm2()
     Timer1 = new TTimer(this);
     Timer1->SetEnabled(false);
     Timer1->SetOnTimer([this] { Timer1Timer(); });
+    pbBox->OnPresented = [this](const TPresentation& P) { Presented(P); };
 
     FormCreate();
 }
@@ -53,6 +74,7 @@ void TForm2::FormCreate()
 
 void TForm2::FormDestroy()
 {
+    pbBox->OnPresented = nullptr;
     GridBitmap.reset();
 }
 
@@ -76,6 +98,11 @@ void TForm2::FormKeyDown(int Key)
 void TForm2::FormClose()
 {
     Timer1->SetEnabled(false);
+    // The running cycle ends here: reports of frames still on their way are not waited for.
+    FPhase = TPhase::Idle;
+    FCycleDue = false;
+    FSerial = 0;
+    FKind = TKind::None;
 }
 
 void TForm2::FlashOn()
@@ -100,7 +127,6 @@ void TForm2::DrawSweep()
 {
     TBitmap32& Buffer = pbBox->Buffer();
     const int H = pbBox->height();
-    SweepX = SweepPosition(Elapsed(), TestParameters.TotalTime, pbBox->width());
     Buffer.Clear(clBlack32);
     Buffer.VertLine(SweepX, 0, H, clWhite32);
     Buffer.VertLine(SweepX + 1, 0, H, clWhite32);
@@ -109,28 +135,171 @@ void TForm2::DrawSweep()
 
 void TForm2::Timer1Timer()
 {
-    const TTestParameters& P = TestParameters;
-    TriggerStart = FTicks->GetTickCount();
+    // The trigger does not pile up: a cycle that overruns the interval is followed by one more, at once.
+    if (Cycling()) {
+        FCycleDue = FPhase != TPhase::Learning;
+        return;
+    }
+    StartCycle();
+}
+
+void TForm2::StartCycle()
+{
+    FCycleDue = false;
+    FClocked = pbBox->HasVblankClock();
+    if (FClocked) {
+        if (const double Nominal = pbBox->Presenter()->NominalPeriod(); Nominal > 0)
+            FClock.SetNominalPeriod(Nominal);
+        if (FClock.Reports() < LearningReports) {
+            FPhase = TPhase::Learning;
+            FKind = TKind::None;
+            FSerial = pbBox->WaitForVblank(0);
+            return;
+        }
+    }
+    ++FCycle;
+    FPhase = TPhase::Flash;
+    FFrameElapsed = 0;
+    FFrameHasX = false;
+    std::uint64_t Target = 0;
+    std::int64_t Predicted = 0;
+    if (FClocked) {
+        // The first vblank still to come, by the clock.
+        const std::int64_t Now = NowUs();
+        const std::int64_t Last = FClock.TimeOf(FClock.LastMsc());
+        const double Periods = std::floor(double(Now - Last) / FClock.Period()) + 1;
+        Target = FClock.LastMsc() + std::uint64_t(std::max(1.0, Periods));
+        Predicted = FClock.TimeOf(Target);
+    } else {
+        TriggerStart = FTicks->GetTickCount();
+        Predicted = std::int64_t(TriggerStart) * 1000;
+    }
     FlashOn();
+    Submit(TKind::Flash, Target, Predicted);
+}
+
+void TForm2::Submit(TKind Kind, std::uint64_t TargetMsc, std::int64_t Predicted)
+{
+    FKind = Kind;
+    FTargetMsc = TargetMsc;
+    FPredicted = Predicted;
+    FSerial = pbBox->Present(FClocked ? TargetMsc : 0);
+}
+
+std::int32_t TForm2::ElapsedFor(std::uint64_t Msc, std::int64_t& Predicted)
+{
+    if (!FClocked) {
+        const std::int32_t E = Elapsed();
+        Predicted = (std::int64_t(TriggerStart) + E) * 1000;
+        return E;
+    }
+    // Both times from the clock as it stands now, so that a better fit moves them together.
+    TriggerStart = TickAt(FClock.TimeOf(FFlashMsc));
+    Predicted = FClock.TimeOf(Msc);
+    return ElapsedMs(TickAt(Predicted), TriggerStart);
+}
+
+void TForm2::Presented(const TPresentation& P)
+{
+    if (P.Serial != FSerial || FPhase == TPhase::Idle)
+        return;
+    // A frame reported without its vblank (skipped, or lost with its window) counts as lit at the vblank it was
+    // drawn for, or the next one known.
+    const bool Timed = P.Mode == TPresentMode::Copy || P.Mode == TPresentMode::Flip || P.Mode == TPresentMode::Notify;
+    std::uint64_t Msc = P.Msc;
+    if (FClocked) {
+        if (Timed)
+            FClock.Add(P.Msc, P.Ust);
+        else
+            Msc = std::max(FTargetMsc, FClock.LastMsc() + 1);
+    }
+    if (FLog && FKind != TKind::None) {
+        static const char* const Names[] = {"", "flash", "black-out", "sweep", "clear"};
+        FLog->Display(pbBox->Presenter() ? pbBox->Presenter()->PathName() : "not on the screen",
+                      FClocked ? FClock.Period() : 0.0);
+        FLog->Frame({FCycle, Names[int(FKind)], FFrameElapsed, FFrameHasX, SweepX, Msc, FPredicted, P.Ust,
+                     PresentModeName(P.Mode), FClocked && FTargetMsc != 0 && Msc > FTargetMsc});
+    }
+
+    switch (FPhase) {
+    case TPhase::Idle:
+        return;
+    case TPhase::Learning:
+        if (FClock.Reports() < LearningReports)
+            FSerial = pbBox->WaitForVblank(Msc + 1);
+        else
+            StartCycle();
+        return;
+    case TPhase::Flash:
+        if (FKind == TKind::Flash)
+            FFlashMsc = Msc;
+        NextFrame(Msc);
+        return;
+    case TPhase::Sweep:
+        NextFrame(Msc);
+        return;
+    case TPhase::Ending:
+        EndCycle();
+        return;
+    }
+}
+
+void TForm2::NextFrame(std::uint64_t LastMsc)
+{
+    const TTestParameters& P = TestParameters;
+    const std::uint64_t Msc = LastMsc + 1;
+    std::int64_t Predicted = 0;
+    const std::int32_t E = ElapsedFor(Msc, Predicted);
     // A reading that has gone negative has passed half the counter's range: no flash or sweep lasts that long,
     // and without this a setting of 2147483647 could never be exceeded.
-    for (std::int32_t E = Elapsed(); !(E > P.FlashTime || E < 0); E = Elapsed()) {
-    }
-    FlashOff();
-    pbBox->Buffer().Clear(clBlack32);
+    const bool Past = E < 0;
 
-    // Without a total time the sweep has no speed: the cycle ends with the black window.
-    if (P.TotalTime != 0) {
-        const std::int32_t X = SweepPosition(Elapsed(), P.TotalTime, pbBox->width());
-        pbBox->Buffer().VertLine(X, 0, pbBox->height(), clWhite32);
-        pbBox->Flush();
-        std::int32_t E;
-        do {
-            DrawSweep();
-            E = Elapsed();
-        } while (E <= P.TotalTime && E >= 0);
+    if (FPhase == TPhase::Flash) {
+        if (!(E > P.FlashTime || Past)) {
+            FKind = TKind::None;
+            FSerial = pbBox->WaitForVblank(FClocked ? Msc : 0);
+            return;
+        }
+        FlashOff();
+        pbBox->Buffer().Clear(clBlack32);
+        FFrameElapsed = E;
+        // Without a total time the sweep has no speed: the cycle ends with the black window.
+        if (P.TotalTime != 0) {
+            SweepX = SweepPosition(E, P.TotalTime, pbBox->width());
+            pbBox->Buffer().VertLine(SweepX, 0, pbBox->height(), clWhite32);
+            pbBox->Flush();
+            FFrameHasX = true;
+            FPhase = TPhase::Sweep;
+        } else {
+            ClearSweep();
+            FFrameHasX = false;
+            FPhase = TPhase::Ending;
+        }
+        Submit(TKind::BlackOut, Msc, Predicted);
+        return;
     }
-    ClearSweep();
+
+    SweepX = SweepPosition(E, P.TotalTime, pbBox->width());
+    DrawSweep();
+    FFrameElapsed = E;
+    FFrameHasX = true;
+    if (E > P.TotalTime || Past) {
+        // The first vblank past the total time: the line stands just past the edge, and the window turns black.
+        ClearSweep();
+        FPhase = TPhase::Ending;
+        Submit(TKind::Clear, Msc, Predicted);
+        return;
+    }
+    Submit(TKind::Sweep, Msc, Predicted);
+}
+
+void TForm2::EndCycle()
+{
+    FPhase = TPhase::Idle;
+    FKind = TKind::None;
+    ++FCyclesDone;
+    if (FCycleDue && Timer1->Enabled() && isVisible())
+        StartCycle();
 }
 
 void TForm2::FormResize()

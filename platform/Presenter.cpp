@@ -1,0 +1,36 @@
+#include "Presenter.h"
+
+#include "QtPresenter.h"
+#ifdef DADAVIDU3_X11
+#include "X11Presenter.h"
+#endif
+
+#include <QWidget>
+
+const char* PresentModeName(TPresentMode Mode)
+{
+    switch (Mode) {
+    case TPresentMode::Copy:
+        return "copy";
+    case TPresentMode::Flip:
+        return "flip";
+    case TPresentMode::Skip:
+        return "skip";
+    case TPresentMode::Notify:
+        return "notify";
+    case TPresentMode::Direct:
+        return "direct";
+    }
+    return "";
+}
+
+std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void(const TFrame&)> Paint)
+{
+#ifdef DADAVIDU3_X11
+    // With a scale factor Qt's pixels are not the display's, and only Qt knows how to map them.
+    if (Surface->devicePixelRatioF() == 1.0)
+        if (auto X11 = TX11Presenter::For(Surface->window()))
+            return X11;
+#endif
+    return std::make_unique<TQtPresenter>(std::move(Paint));
+}
