@@ -21,6 +21,7 @@ void TVblankClock::Reset()
     FRecent.clear();
     FRecentNext = 0;
     FLastMsc = 0;
+    FEarly = FLate = 0;
 }
 
 double TVblankClock::Period() const
@@ -40,7 +41,18 @@ TVblankClock::TLine TVblankClock::Fit() const
     const TPoint& A = FHull[I];
     const TPoint& B = FHull[I + 1];
     const double Slope = (B.Y - A.Y) / (B.X - A.X);
-    return {A.Y - Slope * A.X, Slope};
+    // The slope comes from the whole history; the line is then raised to touch the latest reports from below,
+    // so that an error in the slope does not grow over the distance from the middle of the history to now.
+    double Y0 = A.Y - Slope * A.X;
+    double Lift = -1;
+    for (const TReport& R : FRecent) {
+        const double Gap = double(R.Ust - FFirstUst) - (Y0 + Slope * double(R.Msc - FFirstMsc));
+        if (Lift < 0 || Gap < Lift)
+            Lift = Gap;
+    }
+    if (Lift > 0)
+        Y0 += Lift;
+    return {Y0, Slope};
 }
 
 std::int64_t TVblankClock::TimeOf(std::uint64_t Msc) const
@@ -73,19 +85,30 @@ void TVblankClock::AddPoint(std::uint64_t Msc, std::int64_t Ust)
     FHull.push_back(P);
 }
 
-void TVblankClock::Restart()
+void TVblankClock::Restart(std::size_t Run, std::uint64_t Msc, std::int64_t Ust)
 {
+    // The clock starts again from the run of reports that the old one could not explain, this one included.
     std::vector<TReport> Recent;
-    Recent.reserve(FRecent.size());
+    const std::size_t Keep = Run - 1;
     for (std::size_t I = 0; I < FRecent.size(); ++I)
         Recent.push_back(FRecent[(FRecentNext + I) % FRecent.size()]);
     std::sort(Recent.begin(), Recent.end(), [](const TReport& A, const TReport& B) { return A.Msc < B.Msc; });
+    if (Recent.size() > Keep)
+        Recent.erase(Recent.begin(), Recent.end() - std::ptrdiff_t(Keep));
     Reset();
-    for (const TReport& R : Recent) {
-        FRecent.push_back(R);
-        AddPoint(R.Msc, R.Ust);
-    }
-    FRecentNext = FRecent.size() % RecentCount;
+    for (const TReport& R : Recent)
+        Record(R.Msc, R.Ust);
+    Record(Msc, Ust);
+}
+
+void TVblankClock::Record(std::uint64_t Msc, std::int64_t Ust)
+{
+    if (FRecent.size() < RecentCount)
+        FRecent.push_back({Msc, Ust});
+    else
+        FRecent[FRecentNext] = {Msc, Ust};
+    FRecentNext = (FRecentNext + 1) % RecentCount;
+    AddPoint(Msc, Ust);
 }
 
 void TVblankClock::Add(std::uint64_t Msc, std::int64_t Ust)
@@ -94,32 +117,28 @@ void TVblankClock::Add(std::uint64_t Msc, std::int64_t Ust)
         // The counter went back: another display, or the server started again.
         Reset();
     } else if (Measured()) {
+        // A report far from the clock once is a clock not yet well measured, or a server that was busy; a run of
+        // them is a display that changed its refresh rate or phase.
+        const double Error = double(Ust) - double(TimeOf(Msc));
         const double Period = Fit().Slope;
-        const double Tolerance = std::max(2000.0, Period / 2);
-        if (double(Ust) < double(TimeOf(Msc)) - Tolerance) {
-            // Far earlier than the clock allows: the refresh rate went up.
-            Reset();
+        if (Error < -std::max(2000.0, Period / 2)) {
+            FLate = 0;
+            if (++FEarly >= EarlyRun) {
+                Restart(FEarly, Msc, Ust);
+                return;
+            }
+        } else if (Error > std::max(4000.0, 2 * Period)) {
+            // A loaded server reports late for many vblanks in a row; only a long run of it is a change.
+            FEarly = 0;
+            if (++FLate >= LateRun) {
+                Restart(FLate, Msc, Ust);
+                return;
+            }
+        } else {
+            FEarly = FLate = 0;
         }
     }
-    if (FRecent.size() < RecentCount)
-        FRecent.push_back({Msc, Ust});
-    else
-        FRecent[FRecentNext] = {Msc, Ust};
-    FRecentNext = (FRecentNext + 1) % RecentCount;
-    AddPoint(Msc, Ust);
-
-    if (FHull.size() > HullLimit) {
-        Restart();
-        return;
-    }
-    // A full run of reports, all far later than the clock: the refresh rate went down or the phase moved.
-    if (FRecent.size() == RecentCount && Measured()) {
-        // A loaded server reports late for many vblanks in a row; only a lateness beyond that is a change.
-        const double Tolerance = std::max(4000.0, 2 * Fit().Slope);
-        bool AllLate = true;
-        for (const TReport& R : FRecent)
-            AllLate &= double(R.Ust) > double(TimeOf(R.Msc)) + Tolerance;
-        if (AllLate)
-            Restart();
-    }
+    Record(Msc, Ust);
+    if (FHull.size() > HullLimit)
+        Restart(RecentCount, Msc, Ust);
 }

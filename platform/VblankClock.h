@@ -38,11 +38,18 @@ private:
         double Y0;
         double Slope;
     };
+    struct TReport {
+        std::uint64_t Msc;
+        std::int64_t Ust;
+    };
     TLine Fit() const;
     void AddPoint(std::uint64_t Msc, std::int64_t Ust);
-    void Restart();
+    void Record(std::uint64_t Msc, std::int64_t Ust);
+    void Restart(std::size_t Run, std::uint64_t Msc, std::int64_t Ust);
 
-    static constexpr std::size_t RecentCount = 16;
+    static constexpr std::size_t RecentCount = 32;
+    static constexpr std::size_t EarlyRun = 3;
+    static constexpr std::size_t LateRun = 8;
     static constexpr std::size_t HullLimit = 4096;
 
     double FNominalPeriod;
@@ -52,11 +59,10 @@ private:
     std::vector<TPoint> FHull; // the lower convex hull of every report since the start, left to right
     double FSumX = 0;
     double FCount = 0;
-    // The latest reports as they came, to start again from when the display changes.
-    struct TReport {
-        std::uint64_t Msc;
-        std::int64_t Ust;
-    };
+    // The latest reports as they came: they place the line, and the clock starts again from them when the
+    // display changes.
     std::vector<TReport> FRecent;
     std::size_t FRecentNext = 0;
+    std::size_t FEarly = 0; // reports in a row far earlier than the clock
+    std::size_t FLate = 0;  // and far later
 };

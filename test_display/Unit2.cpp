@@ -6,14 +6,17 @@
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTimer>
 
 #include <chrono>
 #include <cmath>
 
 namespace {
 
-// Vblanks the clock is shown before the first flash, so that the first sweep is timed by a measured period.
-constexpr std::uint64_t LearningReports = 8;
+// Vblanks in a row the clock is shown before the first flash, so that the first sweep is timed by a measured
+// period; between cycles it is shown one vblank every SampleEvery, so that its history spans the whole test.
+constexpr std::uint64_t LearningReports = 16;
+constexpr double SampleEvery = 200000; // microseconds
 
 // The tick counter's reading at a steady-clock time in microseconds.
 std::uint32_t TickAt(std::int64_t Us)
@@ -87,6 +90,28 @@ void TForm2::FormShow()
     // A negative interval, read as unsigned, is longer than any test runs.
     Timer1->SetInterval(std::uint32_t(TestParameters.TriggerInterval));
     Timer1->SetEnabled(true);
+    // The vblank clock is learnt from the moment the window is on the screen.
+    FSampleSerial = 0;
+    QTimer::singleShot(0, this, [this] { SampleClock(); });
+}
+
+void TForm2::SampleClock()
+{
+    if (!isVisible() || FSampleSerial != 0 || (FPhase != TPhase::Idle && FPhase != TPhase::Learning))
+        return;
+    if (!pbBox->HasVblankClock()) {
+        // Not on the screen yet: the window manager may take a moment to map it.
+        if (!pbBox->Presenter() && ++FSampleTries < 100)
+            QTimer::singleShot(20, this, [this] { SampleClock(); });
+        return;
+    }
+    FSampleTries = 0;
+    std::uint64_t Target = 0;
+    if (!FClock.Empty()) {
+        const bool InARow = FClock.Reports() < LearningReports || FPhase == TPhase::Learning;
+        Target = FClock.LastMsc() + (InARow ? 1 : std::uint64_t(std::max(1.0, std::round(SampleEvery / FClock.Period()))));
+    }
+    FSampleSerial = pbBox->WaitForVblank(Target);
 }
 
 void TForm2::FormKeyDown(int Key)
@@ -102,6 +127,7 @@ void TForm2::FormClose()
     FPhase = TPhase::Idle;
     FCycleDue = false;
     FSerial = 0;
+    FSampleSerial = 0;
     FKind = TKind::None;
 }
 
@@ -152,8 +178,7 @@ void TForm2::StartCycle()
             FClock.SetNominalPeriod(Nominal);
         if (FClock.Reports() < LearningReports) {
             FPhase = TPhase::Learning;
-            FKind = TKind::None;
-            FSerial = pbBox->WaitForVblank(0);
+            SampleClock();
             return;
         }
     }
@@ -201,18 +226,29 @@ std::int32_t TForm2::ElapsedFor(std::uint64_t Msc, std::int64_t& Predicted)
 
 void TForm2::Presented(const TPresentation& P)
 {
-    if (P.Serial != FSerial || FPhase == TPhase::Idle)
+    // Every vblank reported while the window is shown tells the clock, whatever asked for it.
+    const bool Timed = P.Mode == TPresentMode::Copy || P.Mode == TPresentMode::Flip || P.Mode == TPresentMode::Notify;
+    if (Timed && isVisible() && pbBox->HasVblankClock())
+        FClock.Add(P.Msc, P.Ust);
+    if (P.Serial == FSampleSerial) {
+        FSampleSerial = 0;
+        if (FPhase == TPhase::Learning && FClock.Reports() >= LearningReports)
+            StartCycle();
+        else
+            SampleClock();
+        return;
+    }
+    if (P.Serial != FSerial || FPhase == TPhase::Idle || FPhase == TPhase::Learning)
         return;
     // A frame reported without its vblank (skipped, or lost with its window) counts as lit at the vblank it was
     // drawn for, or the next one known.
-    const bool Timed = P.Mode == TPresentMode::Copy || P.Mode == TPresentMode::Flip || P.Mode == TPresentMode::Notify;
     std::uint64_t Msc = P.Msc;
-    if (FClocked) {
-        if (Timed)
-            FClock.Add(P.Msc, P.Ust);
-        else
-            Msc = std::max(FTargetMsc, FClock.LastMsc() + 1);
-    }
+    if (FClocked && !Timed)
+        Msc = std::max(FTargetMsc, FClock.LastMsc() + 1);
+    // The flash shows no time: what it is logged with is the time of the vblank it was lit at, the start of the
+    // cycle's readings.
+    if (FClocked && FKind == TKind::Flash)
+        FPredicted = FClock.TimeOf(Msc);
     if (FLog && FKind != TKind::None) {
         static const char* const Names[] = {"", "flash", "black-out", "sweep", "clear"};
         FLog->Display(pbBox->Presenter() ? pbBox->Presenter()->PathName() : "not on the screen",
@@ -223,12 +259,7 @@ void TForm2::Presented(const TPresentation& P)
 
     switch (FPhase) {
     case TPhase::Idle:
-        return;
     case TPhase::Learning:
-        if (FClock.Reports() < LearningReports)
-            FSerial = pbBox->WaitForVblank(Msc + 1);
-        else
-            StartCycle();
         return;
     case TPhase::Flash:
         if (FKind == TKind::Flash)
@@ -300,6 +331,8 @@ void TForm2::EndCycle()
     ++FCyclesDone;
     if (FCycleDue && Timer1->Enabled() && isVisible())
         StartCycle();
+    else
+        SampleClock();
 }
 
 void TForm2::FormResize()

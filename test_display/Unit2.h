@@ -81,6 +81,7 @@ private:
     void ClearSweep();
     void DrawSweep();
 
+    void SampleClock();
     void StartCycle();
     void Presented(const TPresentation& P);
     void NextFrame(std::uint64_t LastMsc);
@@ -103,6 +104,8 @@ private:
     std::uint64_t FCyclesDone = 0;
     TVblankClock FClock;
     std::uint64_t FFlashMsc = 0;
+    std::uint64_t FSampleSerial = 0; // a vblank asked for only to learn the clock
+    int FSampleTries = 0;
     // The frame on its way to the display.
     std::uint64_t FSerial = 0;
     TKind FKind = TKind::None;

@@ -157,8 +157,8 @@ private slots:
     void EscapeWinsOverCyclesThatOverrun();
     void BadValueShowsTheErrorBox();
     void ClosingTheParameterWindowEndsTheProgram();
-    void RequestsDuringASweepWaitForItsEnd_data();
-    void RequestsDuringASweepWaitForItsEnd();
+    void RequestsDuringASweepTakeEffectAtOnce_data();
+    void RequestsDuringASweepTakeEffectAtOnce();
     void LongRunKeepsItsMemory();
 
 private:
@@ -361,8 +361,7 @@ void TestDisplay::ClosingTheParameterWindowEndsTheProgram()
     QCOMPARE(Program->exitCode(), 0);
 }
 
-// Waits until the sweep line stands in the first fifth of the window: more than half a second of a 1500 ms sweep
-// is then still to come.
+// Waits until the sweep line stands in the first fifth of the window: most of the sweep is then still to come.
 bool WaitForEarlySweep(const TWindow& T)
 {
     QElapsedTimer Timer;
@@ -380,7 +379,7 @@ bool WaitForEarlySweep(const TWindow& T)
     return false;
 }
 
-void TestDisplay::RequestsDuringASweepWaitForItsEnd_data()
+void TestDisplay::RequestsDuringASweepTakeEffectAtOnce_data()
 {
     QTest::addColumn<QString>("Request");
     QTest::newRow("Escape") << "escape";
@@ -388,12 +387,13 @@ void TestDisplay::RequestsDuringASweepWaitForItsEnd_data()
     QTest::newRow("closing the parameter window") << "close parameter window";
 }
 
-void TestDisplay::RequestsDuringASweepWaitForItsEnd()
+// The event loop runs between frames: a request made early in a sweep of a minute takes effect at the next frame,
+// not when the sweep ends, and once.
+void TestDisplay::RequestsDuringASweepTakeEffectAtOnce()
 {
     QFETCH(QString, Request);
     const TWindow Params = StartProgram();
-    // Cycles of 1.5 s every 0.2 s: each starts as soon as the one before has ended.
-    const TWindow T = StartTest(Params, {"0.2", "20", "1500", "20"});
+    const TWindow T = StartTest(Params, {"0.2", "20", "60000", "20"});
     QVERIFY(WaitForEarlySweep(T));
     if (Request == "escape")
         Key("Escape");
@@ -401,16 +401,12 @@ void TestDisplay::RequestsDuringASweepWaitForItsEnd()
         Run("wmctrl", {"-c", "Detection Test"});
     else
         Run("wmctrl", {"-c", "Dadavidu3"});
-    // The running cycle goes on to its end...
-    QThread::msleep(150);
-    QVERIFY(FindWindow("Detection Test"));
-    // ...and then the request takes effect, before another cycle.
     if (Request == "close parameter window") {
         QVERIFY(Program->waitForFinished(5000));
         QCOMPARE(Program->exitCode(), 0);
         return;
     }
-    QVERIFY(WaitForNoWindow("Detection Test", 3000));
+    QVERIFY(WaitForNoWindow("Detection Test", 5000));
     QThread::msleep(500);
     QVERIFY(!FindWindow("Detection Test"));
     QVERIFY(FindWindow("Dadavidu3"));

@@ -3,6 +3,8 @@
 
 #include "Unit2.h"
 
+#include "CycleRunner.h"
+
 #include <QTest>
 
 #include <climits>
@@ -75,7 +77,7 @@ void TestExtremes::EverySettingReturns()
                     F.FormResize();
                     QCOMPARE(F.Grid1->height(), Size.height() / 6);
                     Ticks.Reads = 0;
-                    F.Timer1Timer();
+                    QVERIFY(RunCycle(F));
                     // Counted from the flash, a cycle ends once half the counter's range has passed at the latest:
                     // eight leaps for the flash and eight for the sweep.
                     QVERIFY2(Ticks.Reads <= 20, qPrintable(QStringLiteral("%1 readings for %2, %3, %4, %5")

@@ -1,16 +1,17 @@
-// The trigger cycle on a real X server, where frames go straight to the display: after every frame the window
-// on the server must show what a copy of the whole surface would show.
+// The trigger cycle on a real X server, through the Present extension: after every frame the window on the server
+// must show what a copy of the whole surface would show. The vblank times come from a fake clock, so that both
+// ways of flushing draw the same frames; the frames themselves go through the real presenter.
 
 #include "Unit2.h"
 
-#include "ScriptedTicks.h"
+#include "CycleRunner.h"
+#include "FakeDisplay.h"
+#include "X11Presenter.h"
 #include "XServer.h"
 
 #include <QApplication>
 #include <QScreen>
 #include <QTest>
-
-#include <functional>
 
 namespace {
 
@@ -20,23 +21,32 @@ QImage ServerPicture(QWidget& W)
     return W.screen()->grabWindow(W.winId()).toImage().convertToFormat(QImage::Format_RGB32);
 }
 
-std::vector<QImage> RunCycle(TRepaintMode Mode, const std::vector<std::uint32_t>& Readings, TTestParameters P)
+std::vector<QImage> RunCycle(TRepaintMode Mode, TTestParameters P, bool& Presented)
 {
     TForm2 F;
-    TScriptedTicks Ticks;
     F.TestParameters = P;
-    F.SetTickSource(&Ticks);
     F.SetClientSize(640, 480);
+    // Vblanks on whole milliseconds, so that every frame shows the same time in both runs; the fake display is in
+    // place before the window is shown, so that it times everything the window learns.
+    auto Owned = std::make_unique<TFakeDisplay>();
+    TFakeDisplay* Fake = Owned.get();
+    Fake->Period = 16000;
+    Fake->Phase = 1e9;
+    F.pbBox->SetPresenter(std::move(Owned));
     F.Show();
     if (!QTest::qWaitForWindowExposed(&F))
         return {};
     QTest::qWait(200);
     F.pbBox->SetRepaintMode(Mode);
+    Fake->Inner = TX11Presenter::For(&F);
+    Presented = Fake->Inner != nullptr;
+    if (!Presented)
+        return {};
     std::vector<QImage> Shots;
-    Ticks.Readings = Readings;
-    Ticks.OnRead = [&](int) { Shots.push_back(ServerPicture(F)); };
-    F.Timer1Timer();
-    Shots.push_back(ServerPicture(F));
+    Fake->AfterLit = [&] { Shots.push_back(ServerPicture(F)); };
+    F.Timer1->SetEnabled(false);
+    if (!RunCycle(F))
+        return {};
     // Qt's own copy of the window is brought up to date afterwards and must agree with the screen.
     QTest::qWait(100);
     Shots.push_back(ServerPicture(F));
@@ -57,37 +67,38 @@ private slots:
 
 void TestFrames::ChangedAreasOnlyShowTheSamePicture_data()
 {
-    QTest::addColumn<QList<quint32>>("Readings");
     QTest::addColumn<int>("TotalTime");
-    // Flash, black-out, a first frame, frames that stand still, move by a pixel, jump, reach the edge and pass it.
-    QTest::newRow("sweep") << QList<quint32>{5000, 5010, 5021, 5021, 5100, 5100, 5100, 5101, 5101, 5102, 5102, 5900,
-                                             5901, 6990, 6990, 7001, 7001}
-                           << 2000;
-    QTest::newRow("sweep backwards") << QList<quint32>{5000, 5021, 5021, 5100, 5100, 5900, 5900, 6990, 8000} << -2000;
+    // A frame moves the line by 5 pixels; backwards it starts off the window and ends at once.
+    QTest::newRow("sweep") << 2000;
+    QTest::newRow("sweep backwards") << -2000;
 }
 
 void TestFrames::ChangedAreasOnlyShowTheSamePicture()
 {
-    QFETCH(QList<quint32>, Readings);
     QFETCH(int, TotalTime);
-    const std::vector<std::uint32_t> Script(Readings.begin(), Readings.end());
     const TTestParameters P{60000, 20, TotalTime, 20};
-    const std::vector<QImage> Full = RunCycle(TRepaintMode::rmFull, Script, P);
-    const std::vector<QImage> Fast = RunCycle(TRepaintMode::rmOptimizer, Script, P);
+    bool Presented = false;
+    const std::vector<QImage> Full = RunCycle(TRepaintMode::rmFull, P, Presented);
+    if (!Presented)
+        QSKIP("the X server has no Present extension");
+    const std::vector<QImage> Fast = RunCycle(TRepaintMode::rmOptimizer, P, Presented);
     QVERIFY(!Full.empty());
     QCOMPARE(Fast.size(), Full.size());
     for (std::size_t I = 0; I < Full.size(); ++I)
         QVERIFY2(Fast[I] == Full[I], qPrintable(QStringLiteral("picture %1 differs").arg(I)));
 
     // The pictures are those of a cycle: a flash, then black with a line at the sweep's places.
-    const QImage& Flash = Full[1];
+    const QImage& Flash = Full[0];
     QCOMPARE(Flash.pixel(Flash.width() / 2, 2), 0xFFFFFFFFu);
     QCOMPARE(Flash.pixel(0, 0), 0xFF000000u);
     if (TotalTime > 0) {
-        const QImage& Frame = Full[5]; // x(100 ms) = 32 on 640 pixels
-        QCOMPARE(Frame.pixel(32, 2), 0xFFFFFFFFu);
-        QCOMPARE(Frame.pixel(33, 2), 0xFFFFFFFFu);
-        QCOMPARE(Frame.pixel(34, 2), 0xFF000000u);
+        // The black-out at 32 ms shows the first line, one pixel wide: x(32) = 10 on 640 pixels; then 15 and 16
+        // at 48 ms.
+        QCOMPARE(Full[1].pixel(10, 2), 0xFFFFFFFFu);
+        QCOMPARE(Full[1].pixel(11, 2), 0xFF000000u);
+        QCOMPARE(Full[2].pixel(15, 2), 0xFFFFFFFFu);
+        QCOMPARE(Full[2].pixel(16, 2), 0xFFFFFFFFu);
+        QCOMPARE(Full[2].pixel(10, 2), 0xFF000000u);
     }
     QCOMPARE(Full.back().pixel(320, 2), 0xFF000000u);
 }

@@ -1,15 +1,20 @@
 #include "Unit2.h"
 
+#include "CycleRunner.h"
+#include "FakeDisplay.h"
 #include "ScriptedTicks.h"
 
 #include "BitmapText.h"
+#include "Sweep.h"
 
 #include <QApplication>
 #include <QKeyEvent>
 #include <QScreen>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
+#include <algorithm>
 #include <climits>
 #include <functional>
 
@@ -73,8 +78,13 @@ private slots:
     void CycleAcrossCounterWrap();
     void CycleEnds_data();
     void CycleEnds();
-    void EscapeDuringCycleTakesEffectAfterIt();
+    void EscapeDuringSweepTakesEffectAtTheNextFrame();
+    void OverrunIsFollowedByOneCycleAtOnce();
     void FlushOnlyChangedAreasShowsTheSamePicture();
+    void ClockedCycle_data();
+    void ClockedCycle();
+    void MissedVblankIsLoggedAndCaughtUp();
+    void EscapeDuringClockedSweep();
     void TickColours();
     void LastLabel_data();
     void LastLabel();
@@ -137,12 +147,14 @@ void TestUnit2::CycleFrames()
     const int W = F.pbBox->width();
     auto X = [W](int Elapsed) { return int(std::nearbyint(Elapsed / 2000.0 * W)); };
     QVERIFY(X(1998) == W - 1 && X(2001) == W); // the script below is made for a surface of this width
+    // Each reading times one frame: the flash's start, a vblank still in the flash, the black-out with the first
+    // line, two sweep frames and the first vblank past the total time.
     std::vector<QImage> Shots;
-    S.Ticks.Readings = {1000, 1005, 1021, 1021, 1500, 1500, 2998, 2999, 3001, 3001};
+    S.Ticks.Readings = {1000, 1005, 1021, 1500, 2998, 3001};
     S.Ticks.OnRead = [&](int) { Shots.push_back(ScreenOf(F)); };
-    F.Timer1Timer();
+    QVERIFY(RunCycle(F));
     Shots.push_back(ScreenOf(F));
-    QCOMPARE(S.Ticks.Reads, 10);
+    QCOMPARE(S.Ticks.Reads, 6);
     const int Y = GapRow(F);
 
     // During the flash: a white disc with a black rim touching the middle of each edge, black corners.
@@ -155,24 +167,21 @@ void TestUnit2::CycleFrames()
         QCOMPARE(Flash.pixel(W / 2, F.height() - 2), 0xFFFFFFFF);
         QCOMPARE(Flash.pixel(0, 0), 0xFF000000);
         QCOMPARE(Flash.pixel(W - 1, F.height() - 1), 0xFF000000);
-        QVERIFY(StripsUntouched(F, Flash));
     }
-    // After the flash the window is black; the first frame is one pixel wide.
-    QCOMPARE(WhiteColumns(Shots[3], Y), QList<int>{});
+    // The black-out shows the first line, one pixel wide, and nothing of the disc.
+    QCOMPARE(WhiteColumns(Shots[3], Y), QList<int>{X(21)});
     QCOMPARE(Shots[3].pixel(W / 2, 1), 0xFF000000);
-    QCOMPARE(WhiteColumns(Shots[4], Y), QList<int>{X(21)});
     // Later frames are two pixels wide; at 1998 ms the second column is off the window.
-    QCOMPARE(WhiteColumns(Shots[5], Y), (QList<int>{X(500), X(500) + 1}));
-    QCOMPARE(WhiteColumns(Shots[7], Y), QList<int>{W - 1});
-    // At 2001 ms the last frame lies just past the edge.
-    QCOMPARE(WhiteColumns(Shots[9], Y), QList<int>{});
+    QCOMPARE(WhiteColumns(Shots[4], Y), (QList<int>{X(500), X(500) + 1}));
+    QCOMPARE(WhiteColumns(Shots[5], Y), QList<int>{W - 1});
+    // At 2001 ms the line lies just past the edge, and the window is black again.
     QCOMPARE(F.SweepX, W);
+    QCOMPARE(WhiteColumns(Shots[6], Y), QList<int>{});
     for (const QImage& Shot : Shots)
         QVERIFY(StripsUntouched(F, Shot));
     // The line runs the full height of the surface, above, between and below the strips.
-    QCOMPARE(Shots[5].pixel(X(500), 0), 0xFFFFFFFF);
-    QCOMPARE(Shots[5].pixel(X(500) + 1, F.height() - 1), 0xFFFFFFFF);
-    QCOMPARE(WhiteColumns(Shots.back(), Y), QList<int>{});
+    QCOMPARE(Shots[4].pixel(X(500), 0), 0xFFFFFFFF);
+    QCOMPARE(Shots[4].pixel(X(500) + 1, F.height() - 1), 0xFFFFFFFF);
 }
 
 void TestUnit2::CycleAcrossCounterWrap()
@@ -181,14 +190,14 @@ void TestUnit2::CycleAcrossCounterWrap()
     TForm2& F = S.Form;
     const std::uint32_t Start = 0xFFFFFFF0u;
     std::vector<QList<int>> Lines;
-    S.Ticks.Readings = {Start, Start + 21, Start + 21, Start + 500, Start + 500, Start + 2001};
+    S.Ticks.Readings = {Start, Start + 21, Start + 500, Start + 2001};
     S.Ticks.OnRead = [&](int) { Lines.push_back(WhiteColumns(ScreenOf(F), GapRow(F))); };
-    F.Timer1Timer();
-    QCOMPARE(S.Ticks.Reads, 7);
+    QVERIFY(RunCycle(F));
+    QCOMPARE(S.Ticks.Reads, 4);
     const int W = F.pbBox->width();
     const int X500 = int(std::nearbyint(500 / 2000.0 * W));
-    QCOMPARE(Lines[3], QList<int>{int(std::nearbyint(21 / 2000.0 * W))});
-    QCOMPARE(Lines[5], (QList<int>{X500, X500 + 1}));
+    QCOMPARE(Lines[2], QList<int>{int(std::nearbyint(21 / 2000.0 * W))});
+    QCOMPARE(Lines[3], (QList<int>{X500, X500 + 1}));
 }
 
 void TestUnit2::CycleEnds_data()
@@ -197,21 +206,21 @@ void TestUnit2::CycleEnds_data()
     QTest::addColumn<int>("TotalTime");
     QTest::addColumn<QList<quint32>>("Readings");
     QTest::addColumn<int>("Reads");
+    // The flash ends at the first frame whose reading exceeds the flash time: one equal to it is still the flash.
+    QTest::newRow("flash ends past its time, not at it")
+        << 20 << 2000 << QList<quint32>{1000, 1020, 1020, 1021, 3001} << 5;
     QTest::newRow("zero flash ends when the counter moves")
         << 0 << 2000 << QList<quint32>{1000, 1000, 1000, 1001, 1001, 1001, 3001} << 7;
     QTest::newRow("negative flash ends at its first reading")
         << -5 << 2000 << QList<quint32>{1000, 1000, 1000, 1000, 3001} << 5;
-    QTest::newRow("negative total time gives one frame") << 20 << -1 << QList<quint32>{1000, 1021, 1021, 1021, 1021}
-                                                         << 5;
+    QTest::newRow("sweep ends past its time, not at it")
+        << 20 << 2000 << QList<quint32>{1000, 1021, 3000, 3000, 3001} << 5;
+    QTest::newRow("negative total time gives one frame") << 20 << -1 << QList<quint32>{1000, 1021, 1021} << 3;
     QTest::newRow("zero total time: flash only") << 20 << 0 << QList<quint32>{1000, 1021} << 2;
     QTest::newRow("flash of 2147483647 ms ends past half the counter")
-        << INT_MAX << 2000 << QList<quint32>{1000, 1000 + 0x80000000u, 1000 + 0x80000000u, 1000 + 0x80000000u,
-                                             1000 + 0x80000000u}
-        << 5;
+        << INT_MAX << 2000 << QList<quint32>{1000, 1000 + 0x80000000u, 1000 + 0x80000000u} << 3;
     QTest::newRow("sweep of 2147483647 ms ends past half the counter")
-        << 20 << INT_MAX << QList<quint32>{1000, 1021, 1021, 1021, 1000 + 0x40000000u, 1000 + 0x40000000u,
-                                           1000 + 0x80000000u}
-        << 7;
+        << 20 << INT_MAX << QList<quint32>{1000, 1021, 1021, 1000 + 0x40000000u, 1000 + 0x80000000u} << 5;
 }
 
 void TestUnit2::CycleEnds()
@@ -224,47 +233,64 @@ void TestUnit2::CycleEnds()
     TForm2& F = S.Form;
     S.Ticks.Readings.assign(Readings.begin(), Readings.end());
     // Past the script the counter stands still: a cycle that read on would never end.
-    S.Ticks.OnRead = [&](int Read) {
-        if (Read >= Reads)
-            QFAIL("the cycle reads on past its end");
-    };
-    F.Timer1Timer();
-    S.Ticks.OnRead = nullptr;
+    bool ReadOn = false;
+    S.Ticks.OnRead = [&](int Read) { ReadOn |= Read >= Reads; };
+    QVERIFY(RunCycle(F));
+    QVERIFY(!ReadOn);
     QCOMPARE(S.Ticks.Reads, Reads);
     QCOMPARE(WhiteColumns(ScreenOf(F), GapRow(F)), QList<int>{});
     QVERIFY(!QApplication::activeModalWidget());
 }
 
-void TestUnit2::EscapeDuringCycleTakesEffectAfterIt()
+void TestUnit2::EscapeDuringSweepTakesEffectAtTheNextFrame()
 {
-    // Each cycle reads the counter five times; the second cycle is overdue when the first ends.
-    TForm2 F;
-    TScriptedTicks Ticks;
-    Ticks.Readings = {1000};
-    bool VisibleWhileCycling = true;
-    Ticks.OnRead = [&](int Read) {
-        VisibleWhileCycling &= F.isVisible();
-        if (Read == 2) {
+    // A sweep of a minute, with the counter moving 10 ms a frame.
+    TShownForm S({8000, 20, 60000, 20});
+    TForm2& F = S.Form;
+    for (std::uint32_t T = 1000; T < 1000 + 60000; T += 10)
+        S.Ticks.Readings.push_back(T);
+    int EscapeAt = -1;
+    S.Ticks.OnRead = [&](int Read) {
+        if (Read == 50) {
+            EscapeAt = Read;
             QApplication::postEvent(&F, new QKeyEvent(QEvent::KeyPress, Qt::Key_Escape, Qt::NoModifier));
-            QThread::msleep(20);
         }
     };
-    F.SetTickSource(&Ticks);
-    F.TestParameters = {1, -1, -1, 20};
-    F.Show();
+    F.Timer1Timer();
     QTRY_VERIFY(!F.isVisible());
     QTest::qWait(50);
-    QCOMPARE(Ticks.Reads, 5);
-    QVERIFY(VisibleWhileCycling);
+    // The frame drawn at that reading was the last: nothing more is read, no cycle runs, the timer is off.
+    QCOMPARE(EscapeAt, 50);
+    QCOMPARE(S.Ticks.Reads, 51);
+    QVERIFY(!F.Cycling());
     QVERIFY(!F.Timer1->Enabled());
+    QCOMPARE(F.CyclesDone(), 0u);
+}
+
+void TestUnit2::OverrunIsFollowedByOneCycleAtOnce()
+{
+    TShownForm S({60000, 20, 2000, 20});
+    TForm2& F = S.Form;
+    S.Ticks.Readings = {1000, 1021, 3001, 5000, 5021, 7001};
+    // Three timer events while the first cycle runs: one more cycle follows it at once, no burst of them.
+    S.Ticks.OnRead = [&](int Read) {
+        if (Read == 1)
+            for (int I = 0; I < 3; ++I)
+                F.Timer1Timer();
+    };
+    QVERIFY(RunCycle(F));
+    QCOMPARE(F.CyclesDone(), 2u);
+    QCOMPARE(S.Ticks.Reads, 6);
+    QTest::qWait(50);
+    QCOMPARE(F.CyclesDone(), 2u);
+    QVERIFY(!F.Cycling());
 }
 
 // The same cycle drawn with a full flush of the surface at every frame and with a flush of the changed areas
 // only must leave the same picture on the window after every frame.
 void TestUnit2::FlushOnlyChangedAreasShowsTheSamePicture()
 {
-    const std::vector<std::uint32_t> Readings = {5000, 5021, 5021, 5100, 5100, 5100, 5101, 5900, 5950, 6000, 6990,
-                                                 7001, 7001};
+    const std::vector<std::uint32_t> Readings = {5000, 5021, 5100, 5100, 5101, 5900, 5950, 6000, 6990, 7001};
     std::vector<QImage> Pictures[2];
     for (TRepaintMode Mode : {TRepaintMode::rmFull, TRepaintMode::rmOptimizer}) {
         TShownForm S({8000, 20, 2000, 20});
@@ -272,12 +298,184 @@ void TestUnit2::FlushOnlyChangedAreasShowsTheSamePicture()
         S.Ticks.Readings = Readings;
         auto& Shots = Pictures[Mode == TRepaintMode::rmOptimizer];
         S.Ticks.OnRead = [&](int) { Shots.push_back(ScreenOf(S.Form)); };
-        S.Form.Timer1Timer();
+        QVERIFY(RunCycle(S.Form));
         Shots.push_back(ScreenOf(S.Form));
     }
     QCOMPARE(Pictures[1].size(), Pictures[0].size());
     for (std::size_t I = 0; I < Pictures[0].size(); ++I)
         QVERIFY2(Pictures[0][I] == Pictures[1][I], qPrintable(QStringLiteral("reading %1").arg(I)));
+}
+
+namespace {
+
+struct TLogLine {
+    int Cycle;
+    QString Kind;
+    int Elapsed;
+    QString X;
+    quint64 Msc;
+    qint64 Predicted;
+    qint64 Reported;
+    QString Mode;
+    bool Missed;
+};
+
+std::vector<TLogLine> ReadLog(const QString& Path, QStringList* Comments = nullptr)
+{
+    std::vector<TLogLine> Lines;
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return Lines;
+    const QStringList Rows = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+    for (const QString& Row : Rows.mid(1)) {
+        if (Row.startsWith('#')) {
+            if (Comments)
+                *Comments << Row;
+            continue;
+        }
+        const QStringList C = Row.split(',');
+        if (C.size() != 9)
+            return {};
+        Lines.push_back({C[0].toInt(), C[1], C[2].toInt(), C[3], C[4].toULongLong(), C[5].toLongLong(),
+                         C[6].toLongLong(), C[7], C[8] == "1"});
+    }
+    return Lines;
+}
+
+// A shown test window whose frames go to a fake display.
+struct TFakeShownForm {
+    TForm2 Form;
+    TFakeDisplay* Display;
+    QTemporaryDir Dir;
+    TFrameLog Log;
+
+    explicit TFakeShownForm(TTestParameters P)
+    {
+        Form.TestParameters = P;
+        Form.Show();
+        QVERIFY(QTest::qWaitForWindowExposed(&Form));
+        auto D = std::make_unique<TFakeDisplay>();
+        Display = D.get();
+        Form.pbBox->SetPresenter(std::move(D));
+        QVERIFY(Log.Open(Dir.filePath("frames.csv").toStdString()));
+        Form.SetFrameLog(&Log);
+    }
+    std::vector<TLogLine> Lines(QStringList* Comments = nullptr) { return ReadLog(Dir.filePath("frames.csv"), Comments); }
+};
+
+std::int64_t Tick(std::int64_t Us) { return Us / 1000; }
+
+} // namespace
+
+void TestUnit2::ClockedCycle_data()
+{
+    QTest::addColumn<double>("Hz");
+    QTest::addColumn<double>("MaxLateness");
+    QTest::addColumn<int>("FlashTime");
+    QTest::addColumn<int>("TotalTime");
+    QTest::newRow("60 Hz, reports on time") << 60.0 << 0.0 << 20 << 300;
+    QTest::newRow("60 Hz, reports up to 4 ms late") << 60.0 << 4000.0 << 20 << 300;
+    QTest::newRow("144 Hz, reports up to 3 ms late") << 144.0 << 3000.0 << 20 << 300;
+    QTest::newRow("240 Hz, reports up to 2 ms late") << 240.0 << 2000.0 << 50 << 200;
+    QTest::newRow("flash of exactly two periods at 50 Hz") << 50.0 << 1000.0 << 40 << 100;
+}
+
+// Frames timed by a vblank clock: the flash's time is the vblank it was lit at, every later frame is drawn for the
+// vblank it is lit at, and what a frame shows is the time between the two by the display's own clock, whatever
+// the lateness of the reports.
+void TestUnit2::ClockedCycle()
+{
+    QFETCH(double, Hz);
+    QFETCH(double, MaxLateness);
+    QFETCH(int, FlashTime);
+    QFETCH(int, TotalTime);
+    TFakeShownForm S({8000, FlashTime, TotalTime, 20});
+    TFakeDisplay& D = *S.Display;
+    D.Period = 1e6 / Hz;
+    std::uint32_t Seed = 12345;
+    D.Lateness = [&](int) {
+        Seed = Seed * 1664525u + 1013904223u;
+        return MaxLateness * double(Seed >> 8) / double(1u << 24);
+    };
+    for (int Cycle = 0; Cycle < 3; ++Cycle)
+        QVERIFY(RunCycle(S.Form));
+    QCOMPARE(S.Form.CyclesDone(), 3u);
+
+    QStringList Comments;
+    const std::vector<TLogLine> Lines = S.Lines(&Comments);
+    QVERIFY(!Lines.empty());
+    QVERIFY(Comments.first().contains("fake display"));
+    const int W = S.Form.pbBox->width();
+    quint64 FlashMsc = 0, Previous = 0;
+    for (const TLogLine& L : Lines) {
+        const QString Where = QStringLiteral("cycle %1, vblank %2").arg(L.Cycle).arg(L.Msc);
+        QVERIFY2(!L.Missed, qPrintable(Where));
+        QCOMPARE(L.Reported >= D.TimeOf(L.Msc), true);
+        if (L.Kind == "flash") {
+            FlashMsc = L.Msc;
+            Previous = L.Msc;
+            continue;
+        }
+        // The time the frame shows, by the display's own clock: to its millisecond once the clock has a history,
+        // within a few in the first cycle after the window came up, timed by a clock a few vblanks old.
+        const std::int64_t True = Tick(D.TimeOf(L.Msc)) - Tick(D.TimeOf(FlashMsc));
+        QVERIFY2(std::abs(L.Elapsed - True) <= (L.Cycle == 1 ? 3 : 1),
+                 qPrintable(QStringLiteral("%1: shows %2 ms, lit at %3 ms").arg(Where).arg(L.Elapsed).arg(True)));
+        QVERIFY2(std::llabs(L.Predicted - D.TimeOf(L.Msc)) <= 1000 + std::llround(MaxLateness), qPrintable(Where));
+        QCOMPARE(L.X.toInt(), SweepPosition(L.Elapsed, TotalTime, W));
+        if (L.Kind == "black-out") {
+            // At the first vblank past the flash time, and none is waited for after it.
+            QVERIFY(L.Elapsed > FlashTime);
+            QVERIFY(Tick(D.TimeOf(L.Msc - 1)) - Tick(D.TimeOf(FlashMsc)) <= FlashTime + 1);
+        } else {
+            QCOMPARE(L.Msc, Previous + 1);
+        }
+        if (L.Kind == "sweep")
+            QVERIFY(L.Elapsed <= TotalTime);
+        if (L.Kind == "clear")
+            QVERIFY(L.Elapsed > TotalTime);
+        Previous = L.Msc;
+    }
+    int Clears = 0;
+    for (const TLogLine& L : Lines)
+        Clears += L.Kind == "clear";
+    QCOMPARE(Clears, 3);
+}
+
+void TestUnit2::MissedVblankIsLoggedAndCaughtUp()
+{
+    TFakeShownForm S({8000, 20, 300, 20});
+    TFakeDisplay& D = *S.Display;
+    QVERIFY(RunCycle(S.Form));
+    // The fifth frame of the next cycle comes too late for its vblank.
+    D.MissFrame = int(std::count_if(D.Submissions.begin(), D.Submissions.end(), [](const auto& X) { return X.Frame; })) + 4;
+    QVERIFY(RunCycle(S.Form));
+    const std::vector<TLogLine> Lines = S.Lines();
+    std::vector<TLogLine> Second;
+    for (const TLogLine& L : Lines)
+        if (L.Cycle == 2)
+            Second.push_back(L);
+    QVERIFY(Second.size() > 6);
+    for (std::size_t I = 0; I < Second.size(); ++I)
+        QCOMPARE(Second[I].Missed, I == 4);
+    // The frame after the miss is drawn for the vblank after the one the late frame was lit at.
+    QCOMPARE(Second[5].Msc, Second[4].Msc + 1);
+    QVERIFY(Second[5].Elapsed > Second[4].Elapsed);
+}
+
+void TestUnit2::EscapeDuringClockedSweep()
+{
+    TFakeShownForm S({8000, 20, 60000, 20});
+    TFakeDisplay& D = *S.Display;
+    S.Form.Timer1Timer();
+    QTRY_VERIFY(D.Submissions.size() > 40);
+    QTest::keyClick(&S.Form, Qt::Key_Escape);
+    QVERIFY(!S.Form.isVisible());
+    const std::size_t After = D.Submissions.size();
+    QTest::qWait(50);
+    QVERIFY(D.Submissions.size() <= After + 1);
+    QVERIFY(!S.Form.Cycling());
+    QVERIFY(!S.Form.Timer1->Enabled());
 }
 
 void TestUnit2::TickColours()
@@ -323,7 +521,17 @@ void TestUnit2::LastLabel()
     // The 1900 label is always there, centred on its tick.
     const int X1900 = int(std::nearbyint(0.95 * Width));
     QCOMPARE(B.Pixel(X1900, 0), clWhite32);
-    QCOMPARE(B.Pixel(X1900, H / 2), B.Pixel(X1900, H / 2) == clWhite32 ? clWhite32 : clBlack32);
+    // Its box hides the yellow line over the text's width and holds white text.
+    const TTextExtent E1900 = TextExtent(QStringLiteral("1900"));
+    const int L1900 = X1900 - E1900.cx / 2, T1900 = H / 2 - E1900.cy / 2;
+    int Text = 0;
+    for (int X = L1900; X < L1900 + E1900.cx; ++X) {
+        QVERIFY(B.Pixel(X, H / 2) != clYellow32);
+        for (int Y = T1900; Y < T1900 + E1900.cy; ++Y)
+            Text += X != X1900 && B.Pixel(X, Y) == clWhite32;
+    }
+    QVERIFY(Text > 10);
+    QCOMPARE(B.Pixel(L1900 - 1, H / 2), clYellow32);
 }
 
 void TestUnit2::StripPicture()

@@ -1,15 +1,15 @@
 #include "XServer.h"
 
-#include <QFile>
 #include <QThread>
 
 #include <sys/prctl.h>
+#include <unistd.h>
 
 #include <csignal>
 
 void StartChild(QProcess& Process, const QString& Program, const QStringList& Arguments)
 {
-    Process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGKILL); });
+    Process.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
     Process.start(Program, Arguments);
     Process.waitForStarted();
 }
@@ -25,39 +25,62 @@ bool Answers(const QString& Display)
     return Probe.waitForFinished(5000) && Probe.exitStatus() == QProcess::NormalExit && Probe.exitCode() == 0;
 }
 
+void StartQuiet(QProcess& Process, const QString& Program, const QStringList& Arguments)
+{
+    Process.setStandardOutputFile(QProcess::nullDevice());
+    Process.setStandardErrorFile(QProcess::nullDevice());
+    StartChild(Process, Program, Arguments);
+}
+
 } // namespace
 
-bool TXServer::Start(const QString& Screen, bool WindowManager)
+bool TXServer::Start(const TOptions& Options)
 {
-    int Number = 90;
-    while (QFile::exists(QStringLiteral("/tmp/.X%1-lock").arg(Number)))
-        ++Number;
-    FDisplay = QStringLiteral(":%1").arg(Number);
+    // The server writes the display number it chose to the pipe once it is ready for clients.
+    int Pipe[2];
+    if (pipe(Pipe) != 0)
+        return false;
+    QStringList Arguments{"-displayfd", QString::number(Pipe[1]), "-screen", "0", Options.Screen, "-nolisten", "tcp"};
+    if (Options.Fps > 0)
+        Arguments << "-fakescreenfps" << QString::number(Options.Fps);
     FXvfb.setStandardOutputFile(QProcess::nullDevice());
     FXvfb.setStandardErrorFile(QProcess::nullDevice());
-    StartChild(FXvfb, "Xvfb", {FDisplay, "-screen", "0", Screen, "-nolisten", "tcp"});
-    bool Ready = false;
-    for (int Try = 0; Try < 100 && !Ready && FXvfb.state() == QProcess::Running; ++Try) {
-        QThread::msleep(100);
-        Ready = Answers(FDisplay);
-    }
-    if (!Ready)
+    // The pipe's write end is inherited by the server, which Qt's process leaves open.
+    FXvfb.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    FXvfb.start("Xvfb", Arguments);
+    const bool Started = FXvfb.waitForStarted();
+    close(Pipe[1]);
+    QByteArray Number;
+    char C;
+    while (Started && read(Pipe[0], &C, 1) == 1 && C != '\n')
+        Number += C;
+    close(Pipe[0]);
+    if (Number.isEmpty())
+        return false;
+    FDisplay = ":" + QString::fromLatin1(Number);
+    if (!Answers(FDisplay))
         return false;
     qputenv("DISPLAY", FDisplay.toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
-    if (WindowManager) {
-        FWindowManager.setStandardOutputFile(QProcess::nullDevice());
-        FWindowManager.setStandardErrorFile(QProcess::nullDevice());
-        StartChild(FWindowManager, "openbox", {});
+    if (Options.WindowManager) {
+        StartQuiet(FWindowManager, "openbox", {});
         QThread::msleep(500);
+    }
+    if (!Options.Compositor.isEmpty()) {
+        StartQuiet(FCompositor, Options.Compositor, {});
+        QThread::msleep(300);
     }
     return true;
 }
 
 TXServer::~TXServer()
 {
-    for (QProcess* P : {&FWindowManager, &FXvfb}) {
-        if (P->state() != QProcess::NotRunning) {
+    // The clients first, then the server, each asked to end and waited for.
+    for (QProcess* P : {&FCompositor, &FWindowManager, &FXvfb}) {
+        if (P->state() == QProcess::NotRunning)
+            continue;
+        P->terminate();
+        if (!P->waitForFinished(5000)) {
             P->kill();
             P->waitForFinished();
         }

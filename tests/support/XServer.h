@@ -3,22 +3,33 @@
 #include <QProcess>
 #include <QString>
 
-// An X server of a test's own (Xvfb) on the first free display number, optionally with a window manager that
-// decorates and maximises (openbox). Both end with this object, or with the test process however it ends.
+// An X server of a test's own (Xvfb, on a display number it picks itself), optionally with a window manager that
+// decorates and maximises (openbox) and a compositing manager. All of them end with this object, asked to by
+// SIGTERM and waited for, so that no lock file or socket is left behind; a test process that dies takes them
+// with it.
 class TXServer {
 public:
+    struct TOptions {
+        QString Screen = QStringLiteral("1920x1080x24");
+        bool WindowManager = false;
+        int Fps = 0;          // the vblank rate of the server's Present clock; 0 leaves Xvfb's own
+        QString Compositor;   // a compositing manager to run, such as xcompmgr; empty for none
+    };
+
     TXServer() = default;
     TXServer(const TXServer&) = delete;
     TXServer& operator=(const TXServer&) = delete;
     ~TXServer();
 
     // Starts the server, makes it this process's DISPLAY and selects Qt's xcb platform. False if it did not come up.
-    bool Start(const QString& Screen, bool WindowManager);
+    bool Start(const TOptions& Options);
+    bool Start(const QString& Screen, bool WindowManager) { return Start({Screen, WindowManager, 0, {}}); }
     const QString& Display() const { return FDisplay; }
 
 private:
     QProcess FXvfb;
     QProcess FWindowManager;
+    QProcess FCompositor;
     QString FDisplay;
 };
 
