@@ -127,12 +127,16 @@ void TestPresent::FramesFollowTheVblankClock()
     // Cycles of a second every tenth of a second: one follows the other at once, a frame at every vblank.
     StartTest({"0.1", "20", "1000", "20"});
     QStringList Comments;
+    // The frames counted are those of cycles that start once the clock has five seconds of history, a thousand
+    // of them at least.
+    const qint64 Young = 5 * Fps, Wanted = Young + 1300;
     QVERIFY(WaitFor(
         [&] {
             Comments.clear();
-            return ReadLog(Log, Comments).size() >= 1300;
+            const std::vector<TLine> L = ReadLog(Log, Comments);
+            return L.size() > 2 && L.back().Msc - L.front().Msc >= Wanted;
         },
-        60000));
+        90000));
     Program.terminate();
     QVERIFY(Program.waitForFinished(5000));
     Comments.clear();
@@ -166,9 +170,9 @@ void TestPresent::FramesFollowTheVblankClock()
         QVERIFY2(L.Kind == "black-out" ? Kind == "flash" : Kind == "black-out" || Kind == "sweep", qPrintable(Where));
         Previous = L.Msc;
         Kind = L.Kind;
-        // The first two cycles, drawn back to back right after the window came up, are timed by a clock less
-        // than two seconds old; they are checked for order, not counted.
-        if (L.Cycle <= 2)
+        // Cycles drawn back to back right after the window came up are timed by a clock a few seconds old at
+        // most, whose period is not yet known to the microsecond; they are checked for order, not counted.
+        if (FlashMsc - Lines.front().Msc < Young)
             continue;
         // What the frame shows is the time from the flash's vblank to its own by the display's clock: so many
         // vblanks of the refresh period, to the tick counter's millisecond.
