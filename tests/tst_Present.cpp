@@ -175,8 +175,9 @@ void TestPresent::FramesFollowTheVblankClock()
         if (FlashMsc - Lines.front().Msc < Young)
             continue;
         // What the frame shows is the time from the flash's vblank to its own by the display's clock: so many
-        // vblanks of the refresh period, to the tick counter's millisecond.
-        QVERIFY2(std::fabs(L.Elapsed - double(L.Msc - FlashMsc) * RefreshPeriod / 1000) <= 1.0, qPrintable(Where + QStringLiteral(": shows %1 ms, %2 vblanks after the flash").arg(L.Elapsed).arg(L.Msc - FlashMsc)));
+        // vblanks of the refresh period, to the tick counter's millisecond (both ends are whole ticks) and the
+        // few microseconds by which the clock of the moment differs from the final one.
+        QVERIFY2(std::fabs(L.Elapsed - double(L.Msc - FlashMsc) * RefreshPeriod / 1000) <= 1.25, qPrintable(Where + QStringLiteral(": shows %1 ms, %2 vblanks after the flash").arg(L.Elapsed).arg(L.Msc - FlashMsc)));
         Deviation.push_back(std::fabs(L.Elapsed - (L.Reported - FlashReported) / 1000.0));
         Missed += L.Missed;
         ++Frames;
