@@ -1,6 +1,8 @@
 #include "PaintBox32.h"
 
 #include "Application.h"
+#include "Ellipse.h"
+#include "QtPresenter.h"
 
 #include <QPaintEvent>
 #include <QPainter>
@@ -90,6 +92,11 @@ TPresenter* TPaintBox32::Presenter()
         FPresenterWindow = Id;
     }
     return FPresenter.get();
+}
+
+std::unique_ptr<TPresenter> TPaintBox32::QtPresenter()
+{
+    return std::make_unique<TQtPresenter>([this](const TFrame& Frame) { PaintThroughQt(Frame); });
 }
 
 void TPaintBox32::SetPresenter(std::unique_ptr<TPresenter> Presenter)
@@ -313,9 +320,19 @@ void TPaintBox32::paintEvent(QPaintEvent* Event)
     if (FPendingOp) {
         const TFrameOp& Op = *FPendingOp;
         if (Op.Kind == TFrameOp::TKind::Ellipse) {
-            Painter.setPen(QPen(Qt::black, 0));
-            Painter.setBrush(ToQColor(Op.Color));
-            Painter.drawEllipse(ToQRect(Op.Rect).adjusted(0, 0, -1, -1));
+            // The same rows of spans as every other path draws.
+            std::vector<TEllipseRow> Rows;
+            EllipseRows(Op.Rect, Rows);
+            const QColor Fill = ToQColor(Op.Color);
+            for (const TEllipseRow& R : Rows) {
+                if (R.FillLeft >= R.FillRight) {
+                    Painter.fillRect(R.Left, R.Y, R.Right - R.Left, 1, Qt::black);
+                    continue;
+                }
+                Painter.fillRect(R.Left, R.Y, R.FillLeft - R.Left, 1, Qt::black);
+                Painter.fillRect(R.FillLeft, R.Y, R.FillRight - R.FillLeft, 1, Fill);
+                Painter.fillRect(R.FillRight, R.Y, R.Right - R.FillRight, 1, Qt::black);
+            }
         } else {
             Painter.fillRect(ToQRect(Op.Rect), ToQColor(Op.Color));
         }

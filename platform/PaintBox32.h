@@ -65,6 +65,8 @@ public:
     bool HasVblankClock() { return Presenter() && Presenter()->HasClock(); }
     // Takes the place of the display's presenter, for tests; nullptr returns to the display's own.
     void SetPresenter(std::unique_ptr<TPresenter> Presenter);
+    // A presenter that paints this surface through Qt, with no vblank clock, whatever the display offers.
+    std::unique_ptr<TPresenter> QtPresenter();
 
 protected:
     void BoundsChanged() override;

@@ -1,5 +1,7 @@
 #include "X11Presenter.h"
 
+#include "Ellipse.h"
+
 #include <QGuiApplication>
 #include <QScreen>
 #include <QSocketNotifier>
@@ -11,8 +13,11 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstddef>
 #include <cstdlib>
 #include <memory>
+
+static_assert(sizeof(xcb_rectangle_t) == 8 && offsetof(xcb_rectangle_t, width) == 4);
 
 namespace {
 
@@ -200,13 +205,26 @@ void TX11Presenter::Draw(const TFrame& Frame)
             break;
         }
         case TFrameOp::TKind::Ellipse: {
-            // X inscribes an arc in a box whose right and bottom edges are included.
-            const xcb_arc_t Arc{std::int16_t(Op.Rect.Left + DX), std::int16_t(Op.Rect.Top + DY),
-                                std::uint16_t(Op.Rect.Width() - 1), std::uint16_t(Op.Rect.Height() - 1), 0, 360 * 64};
+            // The disc as rows of solid spans, the fill and the rim each in one request: the same pixels as on
+            // every other path, and far cheaper for the server than an arc.
+            EllipseRows(Op.Rect, FRows);
+            FFill.clear();
+            FRim.clear();
+            auto Span = [&](std::vector<TXRect>& To, int Y, int Left, int Right) {
+                if (Left < Right)
+                    To.push_back({std::int16_t(Left + DX), std::int16_t(Y + DY), std::uint16_t(Right - Left), 1});
+            };
+            for (const TEllipseRow& R : FRows) {
+                Span(FFill, R.Y, R.FillLeft, R.FillRight);
+                Span(FRim, R.Y, R.Left, R.FillLeft < R.FillRight ? R.FillLeft : R.Right);
+                Span(FRim, R.Y, R.FillLeft < R.FillRight ? R.FillRight : R.Right, R.Right);
+            }
             SetForeground(Op.Color);
-            xcb_poly_fill_arc(C, FPixmap, FGc, 1, &Arc);
+            xcb_poly_fill_rectangle(C, FPixmap, FGc, std::uint32_t(FFill.size()),
+                                    reinterpret_cast<const xcb_rectangle_t*>(FFill.data()));
             SetForeground(clBlack32);
-            xcb_poly_arc(C, FPixmap, FGc, 1, &Arc);
+            xcb_poly_fill_rectangle(C, FPixmap, FGc, std::uint32_t(FRim.size()),
+                                    reinterpret_cast<const xcb_rectangle_t*>(FRim.data()));
             break;
         }
         case TFrameOp::TKind::Copy:

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "Ellipse.h"
 #include "Presenter.h"
 
 #include <QObject>
@@ -59,6 +60,12 @@ private:
     std::vector<TPending> FPending;
     std::vector<std::uint32_t> FStaging;
     std::vector<std::uint8_t> FRects; // xcb_rectangle_t, kept to avoid an allocation a frame
+    std::vector<TEllipseRow> FRows;
+    struct TXRect { // laid out as xcb_rectangle_t
+        std::int16_t X, Y;
+        std::uint16_t Width, Height;
+    };
+    std::vector<TXRect> FFill, FRim;
     std::unique_ptr<QSocketNotifier> FNotifier;
     QObject FReports;
 };

@@ -2,7 +2,6 @@
 // window manager that decorates and maximises (openbox), driven by synthetic input (xdotool) and read back from
 // the screen.
 
-#include "Anchors.h"
 #include "BitmapText.h"
 #include "XServer.h"
 
@@ -90,6 +89,24 @@ bool WaitForNoWindow(const QString& Title, int Ms = 10000)
     return false;
 }
 
+// The window once the window manager has maximised it: the screen's width, and the same size twice in a row.
+std::optional<TWindow> WaitForMaximised(const QString& Title, int Ms = 10000)
+{
+    const int ScreenWidth = QGuiApplication::primaryScreen()->geometry().width();
+    QElapsedTimer Timer;
+    Timer.start();
+    QSize Last;
+    while (Timer.elapsed() < Ms) {
+        if (const auto W = FindWindow(Title); W && W->Client.width() == ScreenWidth) {
+            if (W->Client.size() == Last)
+                return W;
+            Last = W->Client.size();
+        }
+        QThread::msleep(50);
+    }
+    return std::nullopt;
+}
+
 QImage Grab(const QRect& R)
 {
     return QGuiApplication::primaryScreen()->grabWindow(0, R.x(), R.y(), R.width(), R.height()).toImage().convertToFormat(
@@ -111,25 +128,29 @@ void SetField(const TWindow& W, int Left, int Top, const QString& Text)
     Run("xdotool", {"type", "--delay", "5", Text});
 }
 
-// The strips' tops and height for the client height the window ends with, by the rule the window follows: laid out
-// at 205 pixels, then sized to the screen while its frame is not yet known, then maximised; each time the strips
-// become a sixth of the client height with their centres in proportion.
+// The strips' tops and height, by the rule of the window's layout stated here on its own: each strip keeps its
+// centre at the same fraction of the client height, c * h / h_ref rounded half away from zero, less half its
+// current height; whenever the window sets a strip's height (a sixth of the client height, after every change of
+// size), its top stays and c and h_ref are taken anew. Laid out at 205 pixels with tops 24, 84 and 144 and
+// height 36.
 struct TStrips {
     int Top[3];
     int Height;
 };
-TStrips ExpectedStrips(int ScreenHeight, int ClientHeight)
+TStrips StripsAfter(std::initializer_list<int> ClientHeights)
 {
     TStrips S{{24, 84, 144}, 36};
-    TVerticalCentreAnchor A[3];
-    for (int I = 0; I < 3; ++I)
-        A[I].Retake(S.Top[I], 36, 205);
-    for (int H : {205, ScreenHeight, ClientHeight}) {
+    long long Centre[3] = {42, 102, 162}, Reference = 205;
+    for (int H : ClientHeights) {
         for (int I = 0; I < 3; ++I) {
-            S.Top[I] = A[I].TopFor(H, S.Top[I], S.Height);
-            A[I].Retake(S.Top[I], H / 6, H);
+            const long long Product = Centre[I] * H;
+            const long long Rounded = (2 * Product + Reference) / (2 * Reference); // half away from zero, all positive
+            S.Top[I] = int(Rounded) - S.Height / 2;
         }
         S.Height = H / 6;
+        for (int I = 0; I < 3; ++I)
+            Centre[I] = S.Top[I] + S.Height / 2;
+        Reference = H;
     }
     return S;
 }
@@ -197,11 +218,10 @@ TWindow TestDisplay::StartTest(const TWindow& Params, const QStringList& Values)
     for (int I = 0; I < 4; ++I)
         SetField(Params, 156, Tops[I], Values[I]);
     Click(Params, 83 + 37, 172 + 12);
-    const auto W = WaitForWindow("Detection Test");
+    const auto W = WaitForMaximised("Detection Test");
     if (!W)
-        qFatal("the test window did not come up");
-    QThread::msleep(300); // the maximised size arrives after mapping
-    return *FindWindow("Detection Test");
+        qFatal("the test window did not come up maximised");
+    return *W;
 }
 
 void TestDisplay::ParameterWindow()
@@ -217,9 +237,9 @@ void TestDisplay::ParameterWindow()
     Run("xdotool", {"type", "0"});
     Key("shift+Tab");
     Key("space");
-    QVERIFY(WaitForWindow("Detection Test"));
-    QThread::msleep(300);
-    const QImage Shot = Grab(FindWindow("Detection Test")->Client);
+    const auto T = WaitForMaximised("Detection Test");
+    QVERIFY(T);
+    const QImage Shot = Grab(T->Client);
     int Yellow = 0;
     for (int Y = 0; Y < Shot.height(); ++Y)
         Yellow += Shot.pixel(Shot.width() / 3, Y) == 0xFFFFFF00;
@@ -236,7 +256,13 @@ void TestDisplay::TestWindowFlashSweepAndStrips()
     QVERIFY(T.Client.height() > Screen.height() - 100);
     const int W = T.Client.width(), H = T.Client.height();
 
-    const TStrips S = ExpectedStrips(Screen.height(), H);
+    // The rule, pinned by the layout's worked example: 205, then 1049 and 1017 pixels give tops 184, 482 and 780.
+    const TStrips Example = StripsAfter({205, 1049, 1017});
+    QCOMPARE((QList<int>{Example.Top[0], Example.Top[1], Example.Top[2], Example.Height}),
+             (QList<int>{184, 482, 780, 169}));
+    // The window was laid out at 205 pixels, sized to the screen while its frame was not yet known, then
+    // maximised.
+    const TStrips S = StripsAfter({205, Screen.height(), H});
     auto Gap = [&](int I) { return I == 0 ? S.Top[0] / 2 : (S.Top[I - 1] + S.Height + S.Top[I]) / 2; };
 
     // Between cycles: black behind the strips, each strip with its yellow centre line and scale.

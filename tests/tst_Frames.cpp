@@ -56,6 +56,33 @@ std::vector<QImage> RunCycle(TRepaintMode Mode, TTestParameters P, bool& Present
     return Shots;
 }
 
+// The flash as the window shows it through the X server's Present, or through Qt's own painting.
+QImage FlashPicture(QSize Size, bool ThroughQt)
+{
+    TForm2 F;
+    F.TestParameters = {60000, 20, 100, 20};
+    F.SetClientSize(Size.width(), Size.height());
+    auto Owned = std::make_unique<TFakeDisplay>();
+    TFakeDisplay* Fake = Owned.get();
+    F.pbBox->SetPresenter(std::move(Owned));
+    F.Show();
+    if (!QTest::qWaitForWindowExposed(&F))
+        return {};
+    QTest::qWait(200);
+    Fake->Inner = ThroughQt ? F.pbBox->QtPresenter() : TX11Presenter::For(&F);
+    if (!Fake->Inner)
+        return {};
+    QImage Flash;
+    Fake->AfterLit = [&] {
+        if (Flash.isNull())
+            Flash = ServerPicture(F);
+    };
+    F.Timer1->SetEnabled(false);
+    if (!RunCycle(F))
+        return {};
+    return Flash;
+}
+
 } // namespace
 
 class TestFrames : public QObject {
@@ -63,7 +90,37 @@ class TestFrames : public QObject {
 private slots:
     void ChangedAreasOnlyShowTheSamePicture_data();
     void ChangedAreasOnlyShowTheSamePicture();
+    void FlashIsTheSameDiscOnEveryPath_data();
+    void FlashIsTheSameDiscOnEveryPath();
 };
+
+void TestFrames::FlashIsTheSameDiscOnEveryPath_data()
+{
+    QTest::addColumn<QSize>("Size");
+    QTest::newRow("640 x 480") << QSize(640, 480);
+    QTest::newRow("odd sides") << QSize(301, 199);
+    QTest::newRow("wide and low") << QSize(1000, 41);
+}
+
+void TestFrames::FlashIsTheSameDiscOnEveryPath()
+{
+    QFETCH(QSize, Size);
+    const QImage X11 = FlashPicture(Size, false);
+    const QImage Qt = FlashPicture(Size, true);
+    QVERIFY(!X11.isNull() && !Qt.isNull());
+    QCOMPARE(X11.size(), Size);
+    int Differ = 0;
+    for (int Y = 0; Y < Size.height(); ++Y)
+        for (int X = 0; X < Size.width(); ++X)
+            Differ += X11.pixel(X, Y) != Qt.pixel(X, Y);
+    QCOMPARE(Differ, 0);
+    // Below the strips: a white disc whose black rim touches the middle of the bottom edge, black corners.
+    const int W = Size.width(), H = Size.height();
+    QCOMPARE(X11.pixel(W / 2, H - 2), 0xFFFFFFFFu);
+    QCOMPARE(X11.pixel(W / 2, H - 1), 0xFF000000u);
+    QCOMPARE(X11.pixel(0, H - 1), 0xFF000000u);
+    QCOMPARE(X11.pixel(W - 1, H - 1), 0xFF000000u);
+}
 
 void TestFrames::ChangedAreasOnlyShowTheSamePicture_data()
 {

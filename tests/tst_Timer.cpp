@@ -4,11 +4,16 @@
 #include <QCoreApplication>
 #include <QTest>
 
+#include <chrono>
+#include <vector>
+
 class TestTimer : public QObject {
     Q_OBJECT
 private slots:
     void RunsOnlyWithIntervalEnabledAndHandler();
     void HandlerCanStopItself();
+    void NeverFiresEarly();
+    // Last: it ends the program's timers for good.
     void StopsWhenTheProgramEnds();
 };
 
@@ -60,6 +65,29 @@ void TestTimer::StopsWhenTheProgramEnds()
     const int Before = Count;
     QTest::qWait(30);
     QCOMPARE(Count, Before);
+}
+
+// Each event comes no earlier than one interval after the one before was due, counted from the start; how much
+// later depends on the machine and is not asserted.
+void TestTimer::NeverFiresEarly()
+{
+    using Clock = std::chrono::steady_clock;
+    TTimer Timer(nullptr);
+    std::vector<Clock::time_point> Fired;
+    Timer.SetEnabled(false);
+    Timer.SetInterval(7);
+    Timer.SetOnTimer([&] { Fired.push_back(Clock::now()); });
+    const Clock::time_point Start = Clock::now();
+    Timer.SetEnabled(true);
+    QTRY_VERIFY(Fired.size() >= 10);
+    Timer.SetEnabled(false);
+    for (std::size_t I = 0; I < Fired.size(); ++I)
+        QVERIFY2(Fired[I] - Start >= std::chrono::milliseconds(7 * (I + 1)),
+                 qPrintable(QStringLiteral("event %1 came %2 us early")
+                                .arg(I)
+                                .arg(std::chrono::duration_cast<std::chrono::microseconds>(
+                                         Start + std::chrono::milliseconds(7 * (I + 1)) - Fired[I])
+                                         .count())));
 }
 
 QTEST_GUILESS_MAIN(TestTimer)

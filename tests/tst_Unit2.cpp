@@ -89,6 +89,7 @@ private slots:
     void LastLabel_data();
     void LastLabel();
     void StripPicture();
+    void HalfPixelTicksRoundToEven();
     void DegenerateScales_data();
     void DegenerateScales();
     void NoScaleWithoutTotalTime();
@@ -576,6 +577,24 @@ void TestUnit2::StripPicture()
     QCOMPARE(Got.Pixel(24, 27), clBlack32);
     QCOMPARE(Got.Pixel(30, 0), clWhite32);
     QCOMPARE(Got.Pixel(0, 35), clWhite32);
+}
+
+// Ticks 2.5 pixels apart land on whole and half pixels in turn; a half goes to the even pixel.
+void TestUnit2::HalfPixelTicksRoundToEven()
+{
+    TForm2 F;
+    F.TestParameters = {8000, 20, 400, 10};
+    F.SetClientSize(100, 216); // strips of 36 pixels, ticks every 2.5 pixels
+    const TBitmap32& B = F.Grid1->Bitmap();
+    // Tick n at n * 2.5: 2.5 goes to 2, 7.5 to 8, 12.5 to 12, 17.5 to 18; the labelled ones (every fifth) are
+    // white from the top row.
+    const int Column[] = {0, 2, 5, 8, 10, 12, 15, 18, 20};
+    for (int N = 1; N < 9; ++N) {
+        const TColor32 Colour = N % 5 == 0 ? clWhite32 : F.TickColors[N % 5];
+        QCOMPARE(B.Pixel(Column[N], 10), Colour);
+        QVERIFY(B.Pixel(Column[N] + 1, 10) != Colour);
+    }
+    QCOMPARE(B.Pixel(12, 0), clWhite32);
 }
 
 void TestUnit2::DegenerateScales_data()
