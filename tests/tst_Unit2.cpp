@@ -75,6 +75,7 @@ private slots:
     void ShowingBlacksTheWindowAndStartsTheTimer();
     void StripsTakeASixthOfTheHeight();
     void CycleFrames();
+    void FlashLastsPastItsTime();
     void CycleAcrossCounterWrap();
     void CycleEnds_data();
     void CycleEnds();
@@ -185,6 +186,22 @@ void TestUnit2::CycleFrames()
     QCOMPARE(Shots[4].pixel(X(500) + 1, F.height() - 1), 0xFFFFFFFF);
 }
 
+// A frame whose reading equals the flash time still shows the flash; the black-out comes with the first reading
+// past it.
+void TestUnit2::FlashLastsPastItsTime()
+{
+    TShownForm S({8000, 20, 2000, 20});
+    TForm2& F = S.Form;
+    std::vector<QImage> Shots;
+    S.Ticks.Readings = {1000, 1020, 1021, 3001};
+    S.Ticks.OnRead = [&](int) { Shots.push_back(ScreenOf(F)); };
+    QVERIFY(RunCycle(F));
+    const int Y = GapRow(F), W = F.pbBox->width();
+    QCOMPARE(Shots.size(), std::size_t(4));
+    QCOMPARE(Shots[2].pixel(W / 2, Y), 0xFFFFFFFF); // after the frame read at 1020 ms: the flash
+    QCOMPARE(WhiteColumns(Shots[3], Y), QList<int>{int(std::nearbyint(21 / 2000.0 * W))});
+}
+
 void TestUnit2::CycleAcrossCounterWrap()
 {
     TShownForm S({8000, 20, 2000, 20});
@@ -207,9 +224,6 @@ void TestUnit2::CycleEnds_data()
     QTest::addColumn<int>("TotalTime");
     QTest::addColumn<QList<quint32>>("Readings");
     QTest::addColumn<int>("Reads");
-    // The flash ends at the first frame whose reading exceeds the flash time: one equal to it is still the flash.
-    QTest::newRow("flash ends past its time, not at it")
-        << 20 << 2000 << QList<quint32>{1000, 1020, 1020, 1021, 3001} << 5;
     QTest::newRow("zero flash ends when the counter moves")
         << 0 << 2000 << QList<quint32>{1000, 1000, 1000, 1001, 1001, 1001, 3001} << 7;
     QTest::newRow("negative flash ends at its first reading")
