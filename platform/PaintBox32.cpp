@@ -87,7 +87,8 @@ TPresenter* TPaintBox32::Presenter()
     // Qt gives the window a new native window when it is shown again, and a frame for the old one shows nowhere.
     const WId Id = window()->internalWinId();
     if (!FPresenter || Id != FPresenterWindow) {
-        SetPresenter(CreatePresenter(this, [this](const TFrame& Frame) { PaintThroughQt(Frame); }));
+        SetPresenter(CreatePresenter(
+            this, [this](const TFrame& Frame) { PaintThroughQt(Frame); }, [this] { TouchThroughQt(); }));
         FOwnPresenter = true;
         FPresenterWindow = Id;
     }
@@ -156,6 +157,7 @@ void TPaintBox32::CanvasDraw(TFrameOp::TKind Kind, const TRect& Box, TColor32 Co
     if (Area.IsEmpty() || !OnScreen())
         return;
     FFrame.Ops.push_back({Kind, Box, Color, true});
+    FLastCanvasOp = FFrame.Ops.back();
 }
 
 void TPaintBox32::Flush()
@@ -284,57 +286,81 @@ void TPaintBox32::SyncQtCopy()
 
 void TPaintBox32::PaintThroughQt(const TFrame& Frame)
 {
-    QRegion FromBuffer;
-    auto Paint = [&](const QRegion& Region) {
-        if (!Region.isEmpty())
-            repaint(Region);
-    };
-    auto VisiblePart = [&](const TRect& R) {
-        QRegion Out;
+    // The whole frame in one paint, so that it reaches the window system as one picture (on Wayland one commit).
+    QRegion Region;
+    for (const TFrameOp& Op : Frame.Ops)
         for (const TRect& V : Frame.Visible) {
-            const TRect Cut = Intersect(R, V);
+            const TRect Cut = Intersect(Op.Rect, V);
             if (!Cut.IsEmpty())
-                Out += ToQRect(Cut);
+                Region += ToQRect(Cut);
         }
-        return Out;
-    };
-    for (const TFrameOp& Op : Frame.Ops) {
-        if (!Op.Canvas) {
-            FromBuffer += VisiblePart(Op.Rect);
-            continue;
-        }
-        Paint(FromBuffer);
-        FromBuffer = QRegion();
-        FPendingOp = &Op;
-        Paint(VisiblePart(Op.Rect));
-        FPendingOp = nullptr;
-    }
-    Paint(FromBuffer);
+    if (Region.isEmpty())
+        return;
+    FPaintingFrame = &Frame;
+    repaint(Region);
+    FPaintingFrame = nullptr;
     Application::WaitForDisplay();
+}
+
+void TPaintBox32::TouchThroughQt()
+{
+    // One visible pixel painted again as the window shows it: from the buffer, or with the canvas's last
+    // operation where that is what the window shows there.
+    VisibleParts(FParts);
+    if (FParts.empty())
+        return;
+    const TRect Pixel{FParts.front().Left, FParts.front().Top, FParts.front().Left + 1, FParts.front().Top + 1};
+    bool Canvas = false;
+    for (const TRect& R : FWindowDiffers.Items())
+        Canvas |= R.Contains(Pixel);
+    TFrame Touch;
+    Touch.Ops.push_back(Canvas ? FLastCanvasOp : TFrameOp{TFrameOp::TKind::Copy, Pixel});
+    FPaintingFrame = &Touch;
+    repaint(ToQRect(Pixel));
+    FPaintingFrame = nullptr;
+    Application::WaitForDisplay();
+}
+
+void TPaintBox32::PaintOp(QPainter& Painter, const TFrameOp& Op)
+{
+    switch (Op.Kind) {
+    case TFrameOp::TKind::Copy:
+        if (!FBufferImage.isNull())
+            Painter.drawImage(ToQRect(Op.Rect).topLeft(), FBufferImage, ToQRect(Op.Rect));
+        return;
+    case TFrameOp::TKind::Fill:
+        Painter.fillRect(ToQRect(Op.Rect), ToQColor(Op.Color));
+        return;
+    case TFrameOp::TKind::Ellipse: {
+        // The same rows of spans as every other path draws.
+        EllipseRows(Op.Rect, FRows);
+        const QColor Fill = ToQColor(Op.Color);
+        for (const TEllipseRow& R : FRows) {
+            if (R.FillLeft >= R.FillRight) {
+                Painter.fillRect(R.Left, R.Y, R.Right - R.Left, 1, Qt::black);
+                continue;
+            }
+            Painter.fillRect(R.Left, R.Y, R.FillLeft - R.Left, 1, Qt::black);
+            Painter.fillRect(R.FillLeft, R.Y, R.FillRight - R.FillLeft, 1, Fill);
+            Painter.fillRect(R.FillRight, R.Y, R.Right - R.FillRight, 1, Qt::black);
+        }
+        return;
+    }
+    }
 }
 
 void TPaintBox32::paintEvent(QPaintEvent* Event)
 {
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
-    if (FPendingOp) {
-        const TFrameOp& Op = *FPendingOp;
-        if (Op.Kind == TFrameOp::TKind::Ellipse) {
-            // The same rows of spans as every other path draws.
-            std::vector<TEllipseRow> Rows;
-            EllipseRows(Op.Rect, Rows);
-            const QColor Fill = ToQColor(Op.Color);
-            for (const TEllipseRow& R : Rows) {
-                if (R.FillLeft >= R.FillRight) {
-                    Painter.fillRect(R.Left, R.Y, R.Right - R.Left, 1, Qt::black);
-                    continue;
-                }
-                Painter.fillRect(R.Left, R.Y, R.FillLeft - R.Left, 1, Qt::black);
-                Painter.fillRect(R.FillLeft, R.Y, R.FillRight - R.FillLeft, 1, Fill);
-                Painter.fillRect(R.FillRight, R.Y, R.Right - R.FillRight, 1, Qt::black);
-            }
-        } else {
-            Painter.fillRect(ToQRect(Op.Rect), ToQColor(Op.Color));
+    if (FPaintingFrame) {
+        // A frame's operations in their order: a fill or copy from the buffer shows what the buffer holds, the
+        // canvas's own draw on top of what came before.
+        for (const TFrameOp& Op : FPaintingFrame->Ops) {
+            if (Op.Canvas)
+                PaintOp(Painter, Op);
+            else
+                PaintOp(Painter, {TFrameOp::TKind::Copy, Op.Rect});
         }
         return;
     }

@@ -1,10 +1,13 @@
 #pragma once
 
 #include "Bitmap32.h"
+#include "Ellipse.h"
 #include "Forms.h"
 #include "Presenter.h"
 
 #include <QImage>
+
+class QPainter;
 
 #include <functional>
 #include <memory>
@@ -80,6 +83,7 @@ private:
     // The parts of the surface that no sibling in front covers.
     void VisibleParts(std::vector<TRect>& Out);
     void PaintThroughQt(const TFrame& Frame);
+    void TouchThroughQt();
     void Presented(const TPresentation& P);
     void ReportLater(std::uint64_t Serial, TPresentMode Mode);
     void QtCopyIsStale(const TRect& Area);
@@ -91,8 +95,11 @@ private:
     TRepaintMode FRepaintMode = TRepaintMode::rmFull;
     // Where the window shows something other than the buffer, because the canvas drew there.
     TRectList FWindowDiffers;
-    // A canvas operation being painted through Qt.
-    const TFrameOp* FPendingOp = nullptr;
+    void PaintOp(QPainter& Painter, const TFrameOp& Op);
+    // A frame being painted through Qt, and the canvas's last operation.
+    const TFrame* FPaintingFrame = nullptr;
+    TFrameOp FLastCanvasOp{TFrameOp::TKind::Copy, {}};
+    std::vector<TEllipseRow> FRows;
 
     TFrame FFrame; // the frame being built; kept between frames so that a frame allocates nothing
     std::vector<TRect> FParts, FNext, FRegionRects;

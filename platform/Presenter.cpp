@@ -4,6 +4,9 @@
 #ifdef DADAVIDU3_X11
 #include "X11Presenter.h"
 #endif
+#ifdef DADAVIDU3_WAYLAND
+#include "WaylandPresenter.h"
+#endif
 
 #include <QWidget>
 
@@ -24,8 +27,15 @@ const char* PresentModeName(TPresentMode Mode)
     return "";
 }
 
-std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void(const TFrame&)> Paint)
+std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void(const TFrame&)> Paint,
+                                            std::function<void()> Touch)
 {
+#ifdef DADAVIDU3_WAYLAND
+    // Qt paints and scales the window itself on Wayland: every factor is served.
+    if (auto Wayland = TWaylandPresenter::For(Surface->window(), Paint, Touch))
+        return Wayland;
+#endif
+    (void)Touch;
 #ifdef DADAVIDU3_X11
     // With a scale factor Qt's pixels are not the display's, and only Qt knows how to map them.
     if (Surface->devicePixelRatioF() == 1.0)

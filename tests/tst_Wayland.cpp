@@ -1,0 +1,134 @@
+// The test window on a native Wayland session: weston's headless backend, Qt's wayland platform. Every frame is
+// timed by the compositor's presentation-time feedback.
+
+#include "Unit2.h"
+
+#include "CycleRunner.h"
+
+#include <QApplication>
+#include <QFile>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QThread>
+
+#include <sys/prctl.h>
+
+#include <csignal>
+#include <cstdio>
+
+namespace {
+
+struct TLine {
+    int Cycle;
+    QString Kind;
+    int Elapsed;
+    qint64 Msc;
+    QString Mode;
+    bool Missed;
+};
+
+std::vector<TLine> ReadLog(const QString& Path, QStringList& Comments)
+{
+    std::vector<TLine> Lines;
+    QFile File(Path);
+    if (!File.open(QIODevice::ReadOnly))
+        return Lines;
+    for (const QString& Row : QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts).mid(1)) {
+        if (Row.startsWith('#')) {
+            Comments << Row;
+            continue;
+        }
+        const QStringList C = Row.split(',');
+        if (C.size() == 9)
+            Lines.push_back({C[0].toInt(), C[1], C[2].toInt(), C[4].toLongLong(), C[7], C[8] == "1"});
+    }
+    return Lines;
+}
+
+} // namespace
+
+class TestWayland : public QObject {
+    Q_OBJECT
+public:
+    QString LogPath;
+private slots:
+    void CyclesTimedByPresentationFeedback();
+};
+
+void TestWayland::CyclesTimedByPresentationFeedback()
+{
+    if (QGuiApplication::platformName() != QLatin1String("wayland"))
+        QSKIP("no Wayland session");
+    TFrameLog Log;
+    QVERIFY(Log.Open(LogPath.toStdString()));
+    TForm2 F;
+    F.SetFrameLog(&Log);
+    F.TestParameters = {60000, 20, 500, 20};
+    F.Show();
+    QVERIFY(QTest::qWaitForWindowExposed(&F));
+    // Maximised on the compositor's output, Qt's decorations included.
+    QTRY_VERIFY(F.windowState() & Qt::WindowMaximized);
+    QTRY_COMPARE(F.frameGeometry().size(), F.screen()->availableSize());
+    QVERIFY(F.pbBox->HasVblankClock());
+    for (int Cycle = 0; Cycle < 3; ++Cycle)
+        QVERIFY(RunCycle(F));
+    QTest::keyClick(&F, Qt::Key_Escape);
+    QVERIFY(!F.isVisible());
+
+    QStringList Comments;
+    const std::vector<TLine> Lines = ReadLog(LogPath, Comments);
+    QVERIFY(!Comments.isEmpty());
+    QVERIFY2(Comments.first().contains("Wayland presentation-time"), qPrintable(Comments.first()));
+    int Flashes = 0, Clears = 0;
+    qint64 Previous = 0;
+    for (const TLine& L : Lines) {
+        const QString Where = QStringLiteral("cycle %1 vblank %2").arg(L.Cycle).arg(L.Msc);
+        // Every frame was presented and reported with its vblank, one vblank after another from the black-out on.
+        QVERIFY2(L.Mode == "copy" || L.Mode == "flip", qPrintable(Where));
+        if (L.Kind == "flash")
+            ++Flashes;
+        else if (L.Kind != "black-out")
+            QVERIFY2(L.Msc == Previous + 1 || L.Missed, qPrintable(Where));
+        Clears += L.Kind == "clear";
+        Previous = L.Msc;
+    }
+    QCOMPARE(Flashes, 3);
+    QCOMPARE(Clears, 3);
+    QVERIFY(Lines.size() > 3 * 20);
+    int Missed = 0;
+    for (const TLine& L : Lines)
+        Missed += L.Missed;
+    qInfo("%d frames, %d lit later than the vblank they were drawn for", int(Lines.size()), Missed);
+}
+
+int main(int argc, char** argv)
+{
+    // A compositor of the test's own, on a socket in a runtime directory of its own.
+    QTemporaryDir Runtime;
+    qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
+    QProcess Weston;
+    Weston.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
+    Weston.setProcessChannelMode(QProcess::MergedChannels);
+    Weston.setStandardOutputFile(Runtime.filePath("weston.log"));
+    Weston.start("weston", {"--backend=headless-backend.so", "--socket=dadavidu3-test", "--idle-time=0",
+                            "--width=1280", "--height=720"});
+    if (!Weston.waitForStarted())
+        return std::fprintf(stderr, "weston did not start\n"), 1;
+    for (int I = 0; I < 100 && !QFile::exists(Runtime.filePath("dadavidu3-test")); ++I)
+        QThread::msleep(50);
+    qputenv("WAYLAND_DISPLAY", "dadavidu3-test");
+    qputenv("QT_QPA_PLATFORM", "wayland");
+    int Result;
+    {
+        QApplication App(argc, argv);
+        TestWayland Test;
+        Test.LogPath = Runtime.filePath("frames.csv");
+        Result = QTest::qExec(&Test, argc, argv);
+    }
+    Weston.terminate();
+    Weston.waitForFinished(5000);
+    return Result;
+}
+
+#include "tst_Wayland.moc"
