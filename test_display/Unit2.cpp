@@ -17,6 +17,12 @@ namespace {
 // period; between cycles it is shown one vblank every SampleEvery, so that its history spans the whole test.
 constexpr std::uint64_t LearningReports = 16;
 constexpr double SampleEvery = 200000; // microseconds
+// A display whose frames keep coming one vblank late (a compositor that lights a commit a vblank after the one
+// that follows it) gets its frames drawn one vblank further ahead; after a long run on time the lead is tried
+// one shorter again.
+constexpr int LateRunToLead = 3;
+constexpr int OnTimeRunToShorten = 120;
+constexpr std::uint64_t MaxLead = 3;
 
 // The tick counter's reading at a steady-clock time in microseconds.
 std::uint32_t TickAt(std::int64_t Us)
@@ -92,6 +98,8 @@ void TForm2::FormShow()
     Timer1->SetEnabled(true);
     // The vblank clock is learnt from the moment the window is on the screen.
     FSampleSerial = 0;
+    FLead = 1;
+    FLateRun = FOnTimeRun = 0;
     QTimer::singleShot(0, this, [this] { SampleClock(); });
 }
 
@@ -256,6 +264,8 @@ void TForm2::Presented(const TPresentation& P)
         FLog->Frame({FCycle, Names[int(FKind)], FFrameElapsed, FFrameHasX, SweepX, Msc, FPredicted, P.Ust,
                      PresentModeName(P.Mode), FClocked && FTargetMsc != 0 && Msc > FTargetMsc});
     }
+    if (FClocked && FTargetMsc != 0 && FKind != TKind::None && FKind != TKind::Flash)
+        FollowLateness(Msc > FTargetMsc);
 
     switch (FPhase) {
     case TPhase::Idle:
@@ -275,10 +285,27 @@ void TForm2::Presented(const TPresentation& P)
     }
 }
 
+void TForm2::FollowLateness(bool Late)
+{
+    if (Late) {
+        FOnTimeRun = 0;
+        if (++FLateRun >= LateRunToLead && FLead < MaxLead) {
+            ++FLead;
+            FLateRun = 0;
+        }
+        return;
+    }
+    FLateRun = 0;
+    if (++FOnTimeRun >= OnTimeRunToShorten && FLead > 1) {
+        --FLead;
+        FOnTimeRun = 0;
+    }
+}
+
 void TForm2::NextFrame(std::uint64_t LastMsc)
 {
     const TTestParameters& P = TestParameters;
-    const std::uint64_t Msc = LastMsc + 1;
+    const std::uint64_t Msc = LastMsc + (FClocked ? FLead : 1);
     std::int64_t Predicted = 0;
     const std::int32_t E = ElapsedFor(Msc, Predicted);
     // A reading that has gone negative has passed half the counter's range: no flash or sweep lasts that long,

@@ -85,6 +85,7 @@ private:
     void StartCycle();
     void Presented(const TPresentation& P);
     void NextFrame(std::uint64_t LastMsc);
+    void FollowLateness(bool Late);
     void Submit(TKind Kind, std::uint64_t TargetMsc, std::int64_t Predicted);
     void EndCycle();
     void LogFrame(const TPresentation& P);
@@ -105,6 +106,10 @@ private:
     TVblankClock FClock;
     std::uint64_t FFlashMsc = 0;
     std::uint64_t FSampleSerial = 0; // a vblank asked for only to learn the clock
+    // How many vblanks ahead of the last one lit a frame is drawn for, and the runs that change it.
+    std::uint64_t FLead = 1;
+    int FLateRun = 0;
+    int FOnTimeRun = 0;
     int FSampleTries = 0;
     // The frame on its way to the display.
     std::uint64_t FSerial = 0;

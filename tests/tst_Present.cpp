@@ -148,7 +148,7 @@ void TestPresent::FramesFollowTheVblankClock()
     QVERIFY(Period.hasMatch());
     QVERIFY2(std::fabs(Period.captured(1).toDouble() - 1e6 / Fps) < 20, qPrintable(Comments.last()));
 
-    int Missed = 0, Frames = 0, Cycles = 0;
+    int Missed = 0, Frames = 0, Cycles = 0, Skipped = 0;
     std::vector<double> Deviation;
     const double RefreshPeriod = Period.captured(1).toDouble();
     qint64 FlashMsc = 0, FlashReported = 0, Previous = 0;
@@ -164,10 +164,12 @@ void TestPresent::FramesFollowTheVblankClock()
             continue;
         }
         // One frame a vblank from the black-out to the clear, which follows the last sweep frame. A frame lit
-        // later than the vblank it was drawn for (a loaded machine) says so.
+        // later than the vblank it was drawn for (a loaded machine) says so; after a run of those the window
+        // draws a vblank further ahead for a while, and a vblank goes without a new frame.
         QVERIFY2(L.Kind == "sweep" || L.Kind == "black-out" || L.Kind == "clear", qPrintable(Where));
+        QVERIFY2(L.Msc > Previous, qPrintable(Where));
         if (L.Kind != "black-out")
-            QVERIFY2(L.Msc == Previous + 1 || L.Missed, qPrintable(Where));
+            Skipped += int(L.Msc - Previous - 1);
         QVERIFY2(L.Kind == "black-out" ? Kind == "flash" : Kind == "black-out" || Kind == "sweep", qPrintable(Where));
         Previous = L.Msc;
         Kind = L.Kind;
@@ -188,9 +190,9 @@ void TestPresent::FramesFollowTheVblankClock()
     }
     std::sort(Deviation.begin(), Deviation.end());
     const double Median = Deviation[Deviation.size() / 2];
-    qInfo("%d frames in %d cycles: %d missed their vblank; reading minus reported time since the flash: median "
-          "%.2f ms, 99th percentile %.2f ms, largest %.2f ms",
-          Frames, Cycles, Missed, Median, Deviation[Deviation.size() * 99 / 100], Deviation.back());
+    qInfo("%d frames in %d cycles: %d missed their vblank, %d vblanks without a new frame; reading minus reported "
+          "time since the flash: median %.2f ms, 99th percentile %.2f ms, largest %.2f ms",
+          Frames, Cycles, Missed, Skipped, Median, Deviation[Deviation.size() * 99 / 100], Deviation.back());
     // How many frames miss is the machine's to say (scripts/bench measures it); enough must be lit on time for
     // the checks above to mean something.
     QVERIFY(Frames >= 1000);

@@ -84,18 +84,17 @@ void TestWayland::CyclesTimedByPresentationFeedback()
     qint64 Previous = 0;
     for (const TLine& L : Lines) {
         const QString Where = QStringLiteral("cycle %1 vblank %2").arg(L.Cycle).arg(L.Msc);
-        // Every frame was presented and reported with its vblank, one vblank after another from the black-out on.
+        // Every frame was presented and reported with its vblank, each at a later one than the frame before.
         QVERIFY2(L.Mode == "copy" || L.Mode == "flip", qPrintable(Where));
+        QVERIFY2(L.Msc > Previous, qPrintable(Where));
         if (L.Kind == "flash")
             ++Flashes;
-        else if (L.Kind != "black-out")
-            QVERIFY2(L.Msc == Previous + 1 || L.Missed, qPrintable(Where));
         Clears += L.Kind == "clear";
         Previous = L.Msc;
     }
     QCOMPARE(Flashes, 3);
     QCOMPARE(Clears, 3);
-    QVERIFY(Lines.size() > 3 * 20);
+    QVERIFY(Lines.size() > 3 * 10);
     int Missed = 0;
     for (const TLine& L : Lines)
         Missed += L.Missed;
