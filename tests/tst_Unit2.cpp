@@ -85,6 +85,7 @@ private slots:
     void ClockedCycle_data();
     void ClockedCycle();
     void MissedVblankIsLoggedAndCaughtUp();
+    void FramesDrawnAheadForALateDisplay();
     void EscapeDuringClockedSweep();
     void TickColours();
     void LastLabel_data();
@@ -476,6 +477,32 @@ void TestUnit2::MissedVblankIsLoggedAndCaughtUp()
     // The frame after the miss is drawn for the vblank after the one the late frame was lit at.
     QCOMPARE(Second[5].Msc, Second[4].Msc + 1);
     QVERIFY(Second[5].Elapsed > Second[4].Elapsed);
+}
+
+// A compositor that lights every frame a vblank after the one that follows its commit: after a few late frames
+// the window draws each frame for the vblank it will really be lit at, and every reading is true again.
+void TestUnit2::FramesDrawnAheadForALateDisplay()
+{
+    TFakeShownForm S({8000, 20, 1000, 20});
+    TFakeDisplay& D = *S.Display;
+    D.LateBy = 1;
+    QVERIFY(RunCycle(S.Form));
+    const std::vector<TLogLine> Lines = S.Lines();
+    int Missed = 0, LateAtTheEnd = 0;
+    quint64 FlashMsc = 0;
+    for (std::size_t I = 0; I < Lines.size(); ++I) {
+        const TLogLine& L = Lines[I];
+        if (L.Kind == "flash") {
+            FlashMsc = L.Msc;
+            continue;
+        }
+        Missed += L.Missed;
+        LateAtTheEnd += L.Missed && I + 20 > Lines.size();
+        if (!L.Missed)
+            QVERIFY(std::abs(L.Elapsed - (Tick(D.TimeOf(L.Msc)) - Tick(D.TimeOf(FlashMsc)))) <= 1);
+    }
+    QVERIFY2(Missed > 0 && Missed <= 4, qPrintable(QString::number(Missed)));
+    QCOMPARE(LateAtTheEnd, 0);
 }
 
 void TestUnit2::EscapeDuringClockedSweep()

@@ -6,6 +6,7 @@
 
 #include <chrono>
 #include <cmath>
+#include <algorithm>
 #include <functional>
 #include <memory>
 #include <vector>
@@ -22,6 +23,7 @@ public:
     std::function<double(int Report)> Lateness = [](int) { return 0.0; };
     std::uint64_t Current = 1000; // the vblank last lit
     int MissFrame = -1; // the frame, counted from 0, that misses its vblank by one
+    int LateBy = 0;     // every frame is lit this many vblanks after the one it could first be lit at
     std::unique_ptr<TPresenter> Inner;
     std::function<void()> AfterLit;
 
@@ -76,7 +78,7 @@ public:
 private:
     std::uint64_t LitFor(std::uint64_t Target, bool Frame)
     {
-        std::uint64_t Lit = Target > Current ? Target : Current + 1;
+        std::uint64_t Lit = std::max(Target, Current + 1 + std::uint64_t(Frame ? LateBy : 0));
         if (Frame && FFrames++ == MissFrame)
             ++Lit;
         return Lit;
