@@ -19,10 +19,14 @@ constexpr int LabelRight = 145;
     throw EConvertError(QStringLiteral("'%1' is not a valid %2 value").arg(Edit->text(), QLatin1String(Kind)));
 }
 
-[[noreturn]] void RaiseOutOfRange(const QLineEdit* Edit)
+// The range in the field's own unit: the trigger interval is typed in seconds, the other times in milliseconds.
+[[noreturn]] void RaiseOutOfRange(const QLineEdit* Edit, bool Seconds)
 {
-    throw EConvertError(
-        QStringLiteral("'%1' is out of range: times must lie from -2147483648 to 2147483647 ms").arg(Edit->text()));
+    throw EConvertError(Seconds ? QStringLiteral("'%1' is out of range: the trigger interval must lie from "
+                                                 "-2147483.648 to 2147483.647 s")
+                                          .arg(Edit->text())
+                                : QStringLiteral("'%1' is out of range: times must lie from -2147483648 to 2147483647 ms")
+                                          .arg(Edit->text()));
 }
 
 } // namespace
@@ -117,10 +121,10 @@ void TForm1::Button1Click()
             RaiseInvalid(Edit, "floating point");
         return *Value;
     };
-    auto Rounded = [](const QLineEdit* Edit, long double Value) {
+    auto Rounded = [this](const QLineEdit* Edit, long double Value) {
         const auto Result = RoundToInt32(Value);
         if (!Result)
-            RaiseOutOfRange(Edit);
+            RaiseOutOfRange(Edit, Edit == Edit1);
         return *Result;
     };
 

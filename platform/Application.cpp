@@ -25,8 +25,8 @@ QString Title()
 
 void ShowException(const Exception& E)
 {
-    QMessageBox Box(QMessageBox::Critical, Title(), QString::fromStdU16String(ErrorBoxText(E.Message().toStdU16String())),
-                    QMessageBox::Ok);
+    const std::u16string Text = ElideQuoted(ErrorBoxText(E.Message().toStdU16String()));
+    QMessageBox Box(QMessageBox::Critical, Title(), QString::fromStdU16String(Text), QMessageBox::Ok);
     Box.exec();
 }
 

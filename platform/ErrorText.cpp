@@ -8,6 +8,18 @@ std::u16string ErrorBoxText(std::u16string_view Message)
     return Text;
 }
 
+std::u16string ElideQuoted(std::u16string_view Text, std::size_t Keep)
+{
+    const auto Open = Text.find(u'\'');
+    const auto Close = Text.rfind(u'\'');
+    if (Open == std::u16string_view::npos || Close <= Open || Close - Open - 1 <= 2 * Keep + 1)
+        return std::u16string(Text);
+    std::u16string Out(Text.substr(0, Open + 1 + Keep));
+    Out += u'\u2026';
+    Out += Text.substr(Close - Keep);
+    return Out;
+}
+
 std::u16string ApplicationTitle(std::u16string_view ExecutablePath)
 {
     const auto Slash = ExecutablePath.find_last_of(u"/\\");

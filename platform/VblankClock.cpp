@@ -116,18 +116,27 @@ void TVblankClock::Add(std::uint64_t Msc, std::int64_t Ust)
     if (!FHull.empty() && Msc < FLastMsc) {
         // The counter went back: another display, or the server started again.
         Reset();
-    } else if (Measured()) {
-        // A report far from the clock once is a clock not yet well measured, or a server that was busy; a run of
-        // them is a display that changed its refresh rate or phase.
+    } else if (FCount >= YoungReports) {
+        // A report far from the clock once is a clock not yet well measured, a server that was busy, or (Xvfb)
+        // a vblank counted from a late time and so numbered one too high; a run of them is a display that
+        // changed its refresh rate or phase.
         const double Error = double(Ust) - double(TimeOf(Msc));
         const double Period = Fit().Slope;
-        if (Error < -std::max(2000.0, Period / 2)) {
+        // Once the clock stands on enough reports, one too early to be true would pull it all down: it is left
+        // out unless a run of them shows that the display changed. Before that, early reports are what the
+        // clock learns from.
+        const double TooEarly = FCount >= MatureReports ? std::max(1500.0, Period / 4) : std::max(2000.0, Period / 2);
+        if (Error < -TooEarly) {
             FLate = 0;
+            FEarlyRun[FEarly % EarlyRun] = {Msc, Ust};
             if (++FEarly >= EarlyRun) {
-                Restart(FEarly, Msc, Ust);
-                return;
+                Reset();
+                for (const TReport& R : FEarlyRun)
+                    Record(R.Msc, R.Ust);
             }
-        } else if (Error > std::max(4000.0, 2 * Period)) {
+            return;
+        }
+        if (Error > std::max(4000.0, 2 * Period)) {
             // A loaded server reports late for many vblanks in a row; only a long run of it is a change.
             FEarly = 0;
             if (++FLate >= LateRun) {

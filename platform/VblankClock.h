@@ -48,8 +48,10 @@ private:
     void Restart(std::size_t Run, std::uint64_t Msc, std::int64_t Ust);
 
     static constexpr std::size_t RecentCount = 32;
-    static constexpr std::size_t EarlyRun = 3;
+    static constexpr std::size_t EarlyRun = 8;
     static constexpr std::size_t LateRun = 8;
+    static constexpr double YoungReports = 8;  // before these, every report is taken as it comes
+    static constexpr double MatureReports = 64;
     static constexpr std::size_t HullLimit = 4096;
 
     double FNominalPeriod;
@@ -63,6 +65,7 @@ private:
     // display changes.
     std::vector<TReport> FRecent;
     std::size_t FRecentNext = 0;
-    std::size_t FEarly = 0; // reports in a row far earlier than the clock
+    std::size_t FEarly = 0; // reports in a row far earlier than the clock, the latest of them kept apart
+    TReport FEarlyRun[EarlyRun] = {};
     std::size_t FLate = 0;  // and far later
 };

@@ -3,6 +3,8 @@
 #include <QApplication>
 #include <QMessageBox>
 #include <QTest>
+
+#include <climits>
 #include <QTimer>
 
 namespace {
@@ -107,7 +109,15 @@ void TestUnit1::BadFieldStopsAtThatField_data()
                                     << Untouched;
     QTest::newRow("interval beyond 32 bits")
         << QStringList{"9223372036854775808", "20", "2000", "20"}
-        << "'9223372036854775808' is out of range: times must lie from -2147483648 to 2147483647 ms." << Untouched;
+        << "'9223372036854775808' is out of range: the trigger interval must lie from -2147483.648 to 2147483.647 s."
+        << Untouched;
+    // The interval's range in seconds holds to the millisecond: -2147483.648 s is the smallest, 2147483.647 s the
+    // largest.
+    QTest::newRow("interval a millisecond past the largest")
+        << QStringList{"2147483.648", "20", "2000", "20"}
+        << "'2147483.648' is out of range: the trigger interval must lie from -2147483.648 to 2147483.647 s."
+        << Untouched;
+
     QTest::newRow("total time half past the largest")
         << QStringList{"8", "20.5", "2147483647.5", "20"}
         << "'2147483647.5' is out of range: times must lie from -2147483648 to 2147483647 ms."
@@ -118,8 +128,10 @@ void TestUnit1::BadFieldStopsAtThatField_data()
     QTest::newRow("flash of 1e4932 ms") << QStringList{"8", "1e4932", "2000", "20"} << "'1e4932" + OutOfRange
                                         << QList<int>{8000, 0, 0, 0};
     const QString HugeDigits = "1" + QString(100000, u'0');
+    // The box shows the start and the end of the text, an ellipsis between.
     QTest::newRow("100,000 digits") << QStringList{"8", "20", HugeDigits, "20"}
-                                    << "'" + HugeDigits + "' is not a valid floating point value."
+                                    << "'1" + QString(39, u'0') + QChar(0x2026) + QString(40, u'0') +
+                                           "' is not a valid floating point value."
                                     << QList<int>{8000, 20, 0, 0};
     QTest::newRow("bare hex prefix") << QStringList{"8", "20", "2000", "0x"} << "'0x' is not a valid integer value."
                                      << QList<int>{8000, 20, 2000, 0};
@@ -162,6 +174,10 @@ void TestUnit1::EdgeTextsAccepted_data()
     QTest::newRow("below long double") << QStringList{"8", "1e-4951", "2000", "20"} << QList<int>{8000, 0, 2000, 20};
     QTest::newRow("largest total time") << QStringList{"8", "20", "2147483647.4", "20"}
                                         << QList<int>{8000, 20, 2147483647, 20};
+    QTest::newRow("smallest and largest intervals, in seconds")
+        << QStringList{"-2147483.648", "20", "2000", "20"} << QList<int>{INT_MIN, 20, 2000, 20};
+    QTest::newRow("largest interval") << QStringList{"2147483.647", "20", "2000", "20"}
+                                      << QList<int>{INT_MAX, 20, 2000, 20};
     QTest::newRow("tick of $FFFFFFFF") << QStringList{"8", "20", "2000", "$FFFFFFFF"} << QList<int>{8000, 20, 2000, -1};
     QTest::newRow("100,000 digits of a tiny fraction") << QStringList{"8", "0." + QString(99998, u'0') + "1", "2000", "20"}
                                                        << QList<int>{8000, 0, 2000, 20};
