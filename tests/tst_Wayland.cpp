@@ -67,9 +67,13 @@ void TestWayland::CyclesTimedByPresentationFeedback()
     F.TestParameters = {60000, 20, 500, 20};
     F.Show();
     QVERIFY(QTest::qWaitForWindowExposed(&F));
-    // Maximised on the compositor's output, Qt's decorations included.
+    // Maximised on the compositor's output, Qt's decorations included: its whole width, and its height less the
+    // shell's panel once that is up.
+    const QSize Output = F.screen()->size();
     QTRY_VERIFY(F.windowState() & Qt::WindowMaximized);
-    QTRY_COMPARE(F.frameGeometry().size(), F.screen()->availableSize());
+    QTRY_COMPARE(F.frameGeometry().width(), Output.width());
+    QVERIFY2(F.frameGeometry().height() >= Output.height() - 64 && F.frameGeometry().height() <= Output.height(),
+             qPrintable(QString::number(F.frameGeometry().height())));
     QVERIFY(F.pbBox->HasVblankClock());
     for (int Cycle = 0; Cycle < 3; ++Cycle)
         QVERIFY(RunCycle(F));
