@@ -47,7 +47,7 @@ TPaintBox32::TPaintBox32(QWidget* Parent) : TControl(Parent)
     setAttribute(Qt::WA_NoSystemBackground);
     FFrame.Ops.reserve(OpsReserve);
     FFrame.Visible.reserve(16);
-    for (auto* V : {&FParts, &FNext, &FRegionRects})
+    for (auto* V : {&FParts, &FNext})
         V->reserve(OpsReserve);
 }
 

@@ -102,7 +102,7 @@ private:
     std::vector<TEllipseRow> FRows;
 
     TFrame FFrame; // the frame being built; kept between frames so that a frame allocates nothing
-    std::vector<TRect> FParts, FNext, FRegionRects;
+    std::vector<TRect> FParts, FNext;
 
     std::unique_ptr<TPresenter> FPresenter;
     bool FOwnPresenter = true; // made for the window, not set by a test
