@@ -13,6 +13,15 @@ double Cross(double AX, double AY, double BX, double BY, double CX, double CY)
 
 } // namespace
 
+void TVblankClock::KeepPeriod()
+{
+    // The period measured so far stands by for the history that follows, for as long as that agrees with it.
+    if (FCount >= MatureReports) {
+        FNominalPeriod = Fit().Slope;
+        FNominalKnown = true;
+    }
+}
+
 void TVblankClock::Reset()
 {
     FHull.clear();
@@ -40,10 +49,18 @@ TVblankClock::TLine TVblankClock::Fit() const
         ++I;
     const TPoint& A = FHull[I];
     const TPoint& B = FHull[I + 1];
-    const double Slope = (B.Y - A.Y) / (B.X - A.X);
+    double Slope = (B.Y - A.Y) / (B.X - A.X);
+    double Y0 = A.Y - Slope * A.X;
+    // A young history measures the period only roughly; a period known beforehand (the display's own claim, or
+    // the clock's before it started again) that agrees with it to half a percent is the better one.
+    if (FCount < MatureReports && FNominalKnown && std::fabs(Slope - FNominalPeriod) < 0.005 * FNominalPeriod) {
+        Slope = FNominalPeriod;
+        Y0 = FHull.front().Y - Slope * FHull.front().X;
+        for (const TPoint& P : FHull)
+            Y0 = std::min(Y0, P.Y - Slope * P.X);
+    }
     // The slope comes from the whole history; the line is then raised to touch the latest reports from below,
     // so that an error in the slope does not grow over the distance from the middle of the history to now.
-    double Y0 = A.Y - Slope * A.X;
     double Lift = -1;
     for (const TReport& R : FRecent) {
         const double Gap = double(R.Ust - FFirstUst) - (Y0 + Slope * double(R.Msc - FFirstMsc));
@@ -87,6 +104,7 @@ void TVblankClock::AddPoint(std::uint64_t Msc, std::int64_t Ust)
 
 void TVblankClock::Restart(std::size_t Run, std::uint64_t Msc, std::int64_t Ust)
 {
+    KeepPeriod();
     // The clock starts again from the run of reports that the old one could not explain, this one included.
     std::vector<TReport> Recent;
     const std::size_t Keep = Run - 1;
@@ -125,11 +143,12 @@ void TVblankClock::Add(std::uint64_t Msc, std::int64_t Ust)
         // Once the clock stands on enough reports, one too early to be true would pull it all down: it is left
         // out unless a run of them shows that the display changed. Before that, early reports are what the
         // clock learns from.
-        const double TooEarly = FCount >= MatureReports ? std::max(1500.0, Period / 4) : std::max(2000.0, Period / 2);
+        const double TooEarly = FCount >= MatureReports ? std::max(1000.0, Period / 8) : std::max(2000.0, Period / 2);
         if (Error < -TooEarly) {
             FLate = 0;
             FEarlyRun[FEarly % EarlyRun] = {Msc, Ust};
             if (++FEarly >= EarlyRun) {
+                KeepPeriod();
                 Reset();
                 for (const TReport& R : FEarlyRun)
                     Record(R.Msc, R.Ust);

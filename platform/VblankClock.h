@@ -16,7 +16,13 @@ public:
 
     void Add(std::uint64_t Msc, std::int64_t Ust);
     void Reset();
-    void SetNominalPeriod(double Period) { FNominalPeriod = Period; }
+    // The period the display claims: assumed until two vblanks are reported, and preferred to a young history's
+    // measure that agrees with it to half a percent.
+    void SetNominalPeriod(double Period)
+    {
+        FNominalPeriod = Period;
+        FNominalKnown = true;
+    }
 
     bool Empty() const { return FHull.empty(); }
     // At least two vblanks reported: the period is measured, not assumed.
@@ -46,6 +52,7 @@ private:
     void AddPoint(std::uint64_t Msc, std::int64_t Ust);
     void Record(std::uint64_t Msc, std::int64_t Ust);
     void Restart(std::size_t Run, std::uint64_t Msc, std::int64_t Ust);
+    void KeepPeriod();
 
     static constexpr std::size_t RecentCount = 32;
     static constexpr std::size_t EarlyRun = 8;
@@ -55,6 +62,7 @@ private:
     static constexpr std::size_t HullLimit = 4096;
 
     double FNominalPeriod;
+    bool FNominalKnown = false;
     std::uint64_t FFirstMsc = 0;
     std::int64_t FFirstUst = 0;
     std::uint64_t FLastMsc = 0;
