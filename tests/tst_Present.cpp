@@ -34,6 +34,7 @@ struct TLine {
     qint64 Msc, Predicted, Reported;
     QString Mode;
     bool Missed;
+    double Period; // the refresh period the log gave last before this frame
 };
 
 std::vector<TLine> ReadLog(const QString& Path, QStringList& Comments)
@@ -43,15 +44,19 @@ std::vector<TLine> ReadLog(const QString& Path, QStringList& Comments)
     if (!File.open(QIODevice::ReadOnly))
         return Lines;
     const QStringList Rows = QString::fromUtf8(File.readAll()).split('\n', Qt::SkipEmptyParts);
+    double Period = 0;
     for (const QString& Row : Rows.mid(1)) {
         if (Row.startsWith('#')) {
             Comments << Row;
+            const QRegularExpressionMatch M = QRegularExpression("refresh period ([0-9.]+) us").match(Row);
+            if (M.hasMatch())
+                Period = M.captured(1).toDouble();
             continue;
         }
         const QStringList C = Row.split(',');
         if (C.size() == 9)
             Lines.push_back({C[0].toInt(), C[1], C[2].toInt(), C[3].toInt(), C[4].toLongLong(), C[5].toLongLong(),
-                             C[6].toLongLong(), C[7], C[8] == "1"});
+                             C[6].toLongLong(), C[7], C[8] == "1", Period});
     }
     return Lines;
 }
@@ -150,7 +155,6 @@ void TestPresent::FramesFollowTheVblankClock()
 
     int Missed = 0, Frames = 0, Cycles = 0, Skipped = 0;
     std::vector<double> Deviation;
-    const double RefreshPeriod = Period.captured(1).toDouble();
     qint64 FlashMsc = 0, FlashReported = 0, Previous = 0;
     QString Kind;
     for (const TLine& L : Lines) {
@@ -182,10 +186,12 @@ void TestPresent::FramesFollowTheVblankClock()
         ++Frames;
         if (L.Missed)
             continue;
-        // What the frame shows is the time from the flash's vblank to its own by the display's clock: so many
-        // vblanks of the refresh period, to the tick counter's millisecond (both ends are whole ticks) and the
-        // few microseconds by which the clock of the moment differs from the final one.
-        QVERIFY2(std::fabs(L.Elapsed - double(L.Msc - FlashMsc) * RefreshPeriod / 1000) <= 1.25, qPrintable(Where + QStringLiteral(": shows %1 ms, %2 vblanks after the flash").arg(L.Elapsed).arg(L.Msc - FlashMsc)));
+        // What the frame shows is the time from the flash's vblank to its own by the vblank clock: so many
+        // vblanks of the refresh period the clock had then, to the tick counter's millisecond (both ends are
+        // whole ticks), and the microsecond a vblank by which the period logged may differ from the clock's. How
+        // true that clock is to the server's reports is checked below.
+        const double Vblanks = double(L.Msc - FlashMsc);
+        QVERIFY2(std::fabs(L.Elapsed - Vblanks * L.Period / 1000) <= 1.0 + Vblanks / 1000, qPrintable(Where + QStringLiteral(": shows %1 ms, %2 vblanks after the flash").arg(L.Elapsed).arg(L.Msc - FlashMsc)));
         Deviation.push_back(std::fabs(L.Elapsed - (L.Reported - FlashReported) / 1000.0));
     }
     std::sort(Deviation.begin(), Deviation.end());
