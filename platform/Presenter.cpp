@@ -27,6 +27,17 @@ const char* PresentModeName(TPresentMode Mode)
     return "";
 }
 
+void TPresenter::ReportLater(QObject& Context, const TPresentation& Report)
+{
+    QMetaObject::invokeMethod(
+        &Context,
+        [this, Report] {
+            if (OnPresented)
+                OnPresented(Report);
+        },
+        Qt::QueuedConnection);
+}
+
 std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void(const TFrame&)> Paint,
                                             std::function<void()> Touch)
 {

@@ -8,6 +8,8 @@
 #include <string>
 #include <vector>
 
+class QObject;
+
 // One change to the picture of a drawing surface, in the surface's coordinates.
 struct TFrameOp {
     enum class TKind : std::uint8_t {
@@ -75,6 +77,10 @@ public:
     virtual bool NeedsWholePicture() const = 0;
 
     std::function<void(const TPresentation&)> OnPresented;
+
+protected:
+    // Hands the report to OnPresented from the event loop, unless Context is gone by then.
+    void ReportLater(QObject& Context, const TPresentation& Report);
 };
 
 class QWidget;

@@ -18,7 +18,7 @@ public:
     bool NeedsWholePicture() const override { return false; }
 
 private:
-    void ReportLater(std::uint64_t Serial, TPresentMode Mode);
+    void Report(std::uint64_t Serial, TPresentMode Mode);
 
     std::function<void(const TFrame&)> FPaint;
     std::uint64_t FCount = 0;

@@ -179,13 +179,7 @@ void TWaylandPresenter::Presented(struct wp_presentation_feedback* Feedback, std
                           P.Frame ? ((Flags & WP_PRESENTATION_FEEDBACK_KIND_ZERO_COPY) ? TPresentMode::Flip
                                                                                         : TPresentMode::Copy)
                                   : TPresentMode::Notify};
-    QMetaObject::invokeMethod(
-        &FReports,
-        [this, R] {
-            if (OnPresented)
-                OnPresented(R);
-        },
-        Qt::QueuedConnection);
+    ReportLater(FReports, R);
 }
 
 void TWaylandPresenter::Discarded(struct wp_presentation_feedback* Feedback)
@@ -196,13 +190,7 @@ void TWaylandPresenter::Discarded(struct wp_presentation_feedback* Feedback)
         return;
     const TPresentation R{It->Serial, 0, NowUs(), TPresentMode::Skip};
     FPending.erase(It);
-    QMetaObject::invokeMethod(
-        &FReports,
-        [this, R] {
-            if (OnPresented)
-                OnPresented(R);
-        },
-        Qt::QueuedConnection);
+    ReportLater(FReports, R);
 }
 
 void TWaylandPresenter::Dispatch()

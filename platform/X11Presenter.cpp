@@ -238,13 +238,7 @@ void TX11Presenter::Draw(const TFrame& Frame)
 void TX11Presenter::Submit(const TFrame& Frame, std::uint64_t TargetMsc, std::uint64_t Serial)
 {
     if (FFailed) {
-        QMetaObject::invokeMethod(
-            &FReports,
-            [this, Serial] {
-                if (OnPresented)
-                    OnPresented({Serial, 0, NowUs(), TPresentMode::Skip});
-            },
-            Qt::QueuedConnection);
+        ReportLater(FReports, {Serial, 0, NowUs(), TPresentMode::Skip});
         return;
     }
     xcb_connection_t* C = Conn(FConnection);
@@ -301,7 +295,7 @@ void TX11Presenter::Failed()
 void TX11Presenter::Read()
 {
     xcb_connection_t* C = Conn(FConnection);
-    std::vector<TPresentation> Reports;
+    // Reports go out from the event loop, one by one: a report may lead the surface to replace this presenter.
     while (xcb_generic_event_t* E = xcb_poll_for_event(C)) {
         const std::uint8_t Type = E->response_type & 0x7F;
         if (Type == XCB_GE_GENERIC) {
@@ -318,7 +312,7 @@ void TX11Presenter::Read()
                         Mode = TPresentMode::Flip;
                     else if (N->mode == XCB_PRESENT_COMPLETE_MODE_SKIP)
                         Mode = TPresentMode::Skip;
-                    Reports.push_back({It->Serial, N->msc, std::int64_t(N->ust), Mode});
+                    ReportLater(FReports, {It->Serial, N->msc, std::int64_t(N->ust), Mode});
                     FPending.erase(It);
                 }
             }
@@ -331,19 +325,10 @@ void TX11Presenter::Read()
             std::vector<TPending> Lost;
             Lost.swap(FPending);
             for (const TPending& P : Lost)
-                Reports.push_back({P.Serial, 0, NowUs(), TPresentMode::Skip});
+                ReportLater(FReports, {P.Serial, 0, NowUs(), TPresentMode::Skip});
         }
         std::free(E);
     }
     if (xcb_connection_has_error(C) && !FFailed)
         Failed();
-    // A report may lead the surface to replace this presenter: deliver them from the event loop, one by one.
-    for (const TPresentation& R : Reports)
-        QMetaObject::invokeMethod(
-            &FReports,
-            [this, R] {
-                if (OnPresented)
-                    OnPresented(R);
-            },
-            Qt::QueuedConnection);
 }
