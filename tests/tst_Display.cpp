@@ -4,6 +4,9 @@
 
 #include "BitmapText.h"
 #include "XServer.h"
+#ifdef DADAVIDU3_X11
+#include "XProbe.h"
+#endif
 
 #include <QGuiApplication>
 #include <QImage>
@@ -413,14 +416,20 @@ void TestDisplay::RequestsDuringASweepTakeEffectAtOnce_data()
     QTest::newRow("closing the parameter window") << "close parameter window";
 }
 
-// The event loop runs between frames: a request made early in a sweep of a minute takes effect at the next frame,
-// not when the sweep ends, and once.
+// The event loop runs between frames: the window manager's pings are answered all through a sweep of a minute,
+// and a request made early in it takes effect at the next frame, not when the sweep ends, and once.
 void TestDisplay::RequestsDuringASweepTakeEffectAtOnce()
 {
     QFETCH(QString, Request);
     const TWindow Params = StartProgram();
     const TWindow T = StartTest(Params, {"0.2", "20", "60000", "20"});
     QVERIFY(WaitForEarlySweep(T));
+#ifdef DADAVIDU3_X11
+    for (int Ping = 0; Ping < 5; ++Ping) {
+        QVERIFY2(PingAnswered(T.Id.toUInt(), 2000), qPrintable(QStringLiteral("ping %1 not answered").arg(Ping)));
+        QThread::msleep(200);
+    }
+#endif
     if (Request == "escape")
         Key("Escape");
     else if (Request == "close test window")
