@@ -28,7 +28,7 @@ int TVerticalCentreAnchor::TopFor(int ClientHeight, int CurrentTop, int CurrentH
 
 void TVerticalCentreAnchor::Retake(int Top, int Height, int ClientHeight)
 {
-    if (ClientHeight <= 0)
+    if (Held || ClientHeight <= 0)
         return;
     Centre = Top + Height / 2;
     ReferenceHeight = ClientHeight;

@@ -5,6 +5,7 @@
 #include <QKeyEvent>
 #include <QResizeEvent>
 #include <QShowEvent>
+#include <QWindow>
 
 TControl::TControl(QWidget* Parent) : QWidget(Parent)
 {
@@ -105,9 +106,25 @@ TForm::TAnchored* TForm::FindAnchored(TControl* Control)
 
 void TForm::SetControlHeight(TControl* Control, int Height)
 {
-    Control->SetBounds(Control->x(), Control->y(), Control->width(), Height);
-    if (TAnchored* A = FindAnchored(Control))
+    TAnchored* A = FindAnchored(Control);
+    // A held anchor places the control for its new height; otherwise its top stays.
+    const int Top = A && A->Vertical.Held ? A->Vertical.TopFor(ClientHeight(), Control->y(), std::max(Height, 0))
+                                          : Control->y();
+    Control->SetBounds(Control->x(), Top, Control->width(), Height);
+    if (A)
         A->Vertical.Retake(Control->y(), Control->height(), ClientHeight());
+}
+
+bool TForm::eventFilter(QObject* Watched, QEvent* Event)
+{
+    // The anchors follow the window's sizes until it is first on the screen, maximised or not as the window
+    // system gave it; after that they are held.
+    if (Watched == windowHandle() && Event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        for (TAnchored& A : FAnchored)
+            A.Vertical.Held = true;
+        windowHandle()->removeEventFilter(this);
+    }
+    return QWidget::eventFilter(Watched, Event);
 }
 
 void TForm::PlaceControls(bool HeightChanged)
@@ -135,6 +152,8 @@ void TForm::SizeChanged()
 void TForm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
+    if (windowHandle() && !FAnchored.empty() && !FAnchored.front().Vertical.Held)
+        windowHandle()->installEventFilter(this);
     // A window restored from its minimised state is shown again by the window system; that is no new showing.
     if (!Event->spontaneous())
         FormShow();

@@ -47,7 +47,8 @@ public:
     void AlignClient(TControl* Control);
     void AnchorLeftRight(TControl* Control, int DesignLeft, int DesignTop, int DesignWidth, int DesignHeight,
                          int DesignClientWidth, int DesignClientHeight);
-    // Sets the height of an anchored control: its top stays and its reference centre is taken anew.
+    // Sets the height of an anchored control. Until the window has first been on the screen its top stays and its
+    // reference centre is taken anew; from then on the reference is held and the control is placed by it.
     void SetControlHeight(TControl* Control, int Height);
 
 protected:
@@ -60,6 +61,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
     struct TAnchored {

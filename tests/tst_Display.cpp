@@ -184,6 +184,7 @@ private slots:
     void RequestsDuringASweepTakeEffectAtOnce_data();
     void RequestsDuringASweepTakeEffectAtOnce();
     void LongRunKeepsItsMemory();
+    void StripsStayPutThroughRoundTrips();
 
 private:
     TWindow StartProgram();
@@ -480,6 +481,53 @@ void TestDisplay::LongRunKeepsItsMemory()
     Run("wmctrl", {"-c", "Dadavidu3"});
     QVERIFY(Program->waitForFinished(10000));
     QCOMPARE(Program->exitCode(), 0);
+}
+
+// The strips as the screen shows them: the runs of white in the window's first column, where the tick at 0 stands
+// the strip's full height, broken only by its label.
+QList<QPair<int, int>> StripRuns(const TWindow& W)
+{
+    const QImage Column = Grab(QRect(W.Client.x(), W.Client.y(), 1, W.Client.height()));
+    QList<QPair<int, int>> Runs;
+    for (int Y = 0; Y < Column.height(); ++Y) {
+        if (Column.pixel(0, Y) != White)
+            continue;
+        if (!Runs.isEmpty() && Y - (Runs.back().first + Runs.back().second) < 20)
+            Runs.back().second = Y + 1 - Runs.back().first;
+        else
+            Runs.append({Y, 1});
+    }
+    return Runs;
+}
+
+// Eight times un-maximised, sized by hand and maximised again: the strips come back where the first showing put
+// them.
+void TestDisplay::StripsStayPutThroughRoundTrips()
+{
+    const TWindow Params = StartProgram();
+    const TWindow T = StartTest(Params, {"1000", "20", "2000", "100"});
+    const auto First = StripRuns(T);
+    QCOMPARE(First.size(), 3);
+    for (int Trip = 0; Trip < 8; ++Trip) {
+        Run("wmctrl", {"-r", "Detection Test", "-b", "remove,maximized_vert,maximized_horz"});
+        Run("xdotool", {"windowsize", "--sync", T.Id, "900", QString::number(500 + 37 * Trip)});
+        QElapsedTimer Timer;
+        Timer.start();
+        std::optional<TWindow> Small;
+        do {
+            Small = FindWindow("Detection Test");
+        } while ((!Small || Small->Client.width() != 900) && Timer.elapsed() < 5000);
+        QVERIFY(Small && Small->Client.width() == 900);
+        Run("wmctrl", {"-r", "Detection Test", "-b", "add,maximized_vert,maximized_horz"});
+        const auto Again = WaitForMaximised("Detection Test");
+        QVERIFY(Again);
+        QCOMPARE(Again->Client, T.Client);
+        Timer.restart();
+        auto Runs = StripRuns(*Again);
+        while (Runs != First && Timer.elapsed() < 2000)
+            Runs = StripRuns(*Again);
+        QCOMPARE(Runs, First);
+    }
 }
 
 int main(int argc, char** argv)

@@ -74,6 +74,7 @@ private slots:
     void CreatedHiddenAtScreenSize();
     void ShowingBlacksTheWindowAndStartsTheTimer();
     void StripsTakeASixthOfTheHeight();
+    void StripsStayPutOnceShown();
     void CycleFrames();
     void FlashLastsPastItsTime();
     void CycleAcrossCounterWrap();
@@ -141,6 +142,37 @@ void TestUnit2::StripsTakeASixthOfTheHeight()
     QVERIFY(F.Grid1->geometry().bottom() < F.Grid2->y());
     QVERIFY(F.Grid2->geometry().bottom() < F.Grid3->y());
     QCOMPARE(F.pbBox->geometry(), QRect(0, 0, 500, 605));
+}
+
+// Before the window is first on the screen each change of height carries the strips from where they were; once it
+// has been shown, a height gives the same strips whatever sizes came before it, through any number of round trips.
+void TestUnit2::StripsStayPutOnceShown()
+{
+    TShownForm S({8000, 20, 2000, 20});
+    TForm2& F = S.Form;
+    auto Strips = [&] {
+        QList<QRect> R;
+        for (const TImage32* Grid : {F.Grid1, F.Grid2, F.Grid3})
+            R << Grid->geometry();
+        return R;
+    };
+    const QSize Shown = F.size();
+    const QList<QRect> First = Strips();
+    QList<QRect> AtHalf;
+    for (int Trip = 0; Trip < 8; ++Trip) {
+        for (int H : {Shown.height() - 31, Shown.height() / 2, 307})
+            F.SetClientSize(Shown.width() - 100, H);
+        F.SetClientSize(Shown.width() - 100, Shown.height() / 2 + 1);
+        F.SetClientSize(Shown.width() - 100, Shown.height() / 2);
+        if (Trip == 0)
+            AtHalf = Strips();
+        QCOMPARE(Strips(), AtHalf);
+        F.SetClientSize(Shown.width(), Shown.height());
+        QCOMPARE(Strips(), First);
+    }
+    for (const QRect& R : AtHalf)
+        QCOMPARE(R.height(), Shown.height() / 2 / 6);
+    QVERIFY(AtHalf[0].bottom() < AtHalf[1].top() && AtHalf[1].bottom() < AtHalf[2].top());
 }
 
 void TestUnit2::CycleFrames()
