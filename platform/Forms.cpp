@@ -4,6 +4,7 @@
 #include <QCoreApplication>
 #include <QKeyEvent>
 #include <QResizeEvent>
+#include <QHideEvent>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -21,6 +22,8 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height)
 }
 
 TForm::TForm() : QWidget(nullptr, Qt::Window) {}
+
+TForm::~TForm() = default;
 
 void TForm::Show()
 {
@@ -117,12 +120,15 @@ void TForm::SetControlHeight(TControl* Control, int Height)
 
 bool TForm::eventFilter(QObject* Watched, QEvent* Event)
 {
-    // The anchors follow the window's sizes until it is first on the screen, maximised or not as the window
-    // system gave it; after that they are held.
     if (Watched == windowHandle() && Event->type() == QEvent::Expose && windowHandle()->isExposed()) {
+        // The anchors follow the window's sizes until it is first on the screen, maximised or not as the window
+        // system gave it; after that they are held.
         for (TAnchored& A : FAnchored)
             A.Vertical.Held = true;
-        windowHandle()->removeEventFilter(this);
+        if (FKeepScreenAwake && !FScreenAwake) {
+            FScreenAwake = CreateScreenAwake(*this);
+            FScreenAwake->Hold();
+        }
     }
     return QWidget::eventFilter(Watched, Event);
 }
@@ -152,11 +158,19 @@ void TForm::SizeChanged()
 void TForm::showEvent(QShowEvent* Event)
 {
     QWidget::showEvent(Event);
-    if (windowHandle() && !FAnchored.empty() && !FAnchored.front().Vertical.Held)
+    // The native window may be new at each showing.
+    if (windowHandle())
         windowHandle()->installEventFilter(this);
     // A window restored from its minimised state is shown again by the window system; that is no new showing.
     if (!Event->spontaneous())
         FormShow();
+}
+
+void TForm::hideEvent(QHideEvent* Event)
+{
+    QWidget::hideEvent(Event);
+    if (!Event->spontaneous())
+        FScreenAwake.reset();
 }
 
 void TForm::resizeEvent(QResizeEvent* Event)

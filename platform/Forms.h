@@ -2,10 +2,12 @@
 
 #include "Anchors.h"
 #include "Color32.h"
+#include "ScreenAwake.h"
 
 #include <QSize>
 #include <QWidget>
 
+#include <memory>
 #include <vector>
 
 constexpr int VK_ESCAPE = 27;
@@ -27,6 +29,7 @@ protected:
 class TForm : public QWidget {
 public:
     TForm();
+    ~TForm() override;
 
     void Show();
     void Close() { close(); }
@@ -39,6 +42,8 @@ public:
     void SetOuterHeight(int Height);
     void SetMaximized();
     void SetColor(TColor32 Color);
+    // While shown, the window keeps the screen from blanking and the screensaver from starting.
+    void SetKeepScreenAwake(bool Keep) { FKeepScreenAwake = Keep; }
     void SetFontTahoma8();
     // Paints at once whatever parts of the window are waiting to be painted.
     void PaintPending();
@@ -61,6 +66,7 @@ protected:
     void resizeEvent(QResizeEvent* Event) override;
     void keyPressEvent(QKeyEvent* Event) override;
     void closeEvent(QCloseEvent* Event) override;
+    void hideEvent(QHideEvent* Event) override;
     bool eventFilter(QObject* Watched, QEvent* Event) override;
 
 private:
@@ -75,6 +81,8 @@ private:
     void PlaceControls(bool HeightChanged);
 
     QSize FLastClientSize{-1, -1};
+    bool FKeepScreenAwake = false;
+    std::unique_ptr<TScreenAwake> FScreenAwake;
     std::vector<TControl*> FClientAligned;
     std::vector<TAnchored> FAnchored;
 };

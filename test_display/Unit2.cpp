@@ -41,6 +41,7 @@ std::int64_t NowUs()
 TForm2::TForm2()
 {
     setWindowTitle(QStringLiteral("Detection Test"));
+    SetKeepScreenAwake(true);
     SetFontTahoma8();
     SetDesignClientSize(347, 205);
 

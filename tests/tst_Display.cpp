@@ -185,6 +185,9 @@ private slots:
     void RequestsDuringASweepTakeEffectAtOnce();
     void LongRunKeepsItsMemory();
     void StripsStayPutThroughRoundTrips();
+#ifdef DADAVIDU3_X11
+    void ScreenSaverWaitsWhileTheTestWindowIsShown();
+#endif
 
 private:
     TWindow StartProgram();
@@ -529,6 +532,33 @@ void TestDisplay::StripsStayPutThroughRoundTrips()
         QCOMPARE(Runs, First);
     }
 }
+
+#ifdef DADAVIDU3_X11
+// With the screensaver set to start after a second without input, it never starts while the test window is shown,
+// and does once it is hidden.
+void TestDisplay::ScreenSaverWaitsWhileTheTestWindowIsShown()
+{
+    const TWindow Params = StartProgram();
+    StartTest(Params, {"1000", "20", "2000", "100"});
+    Run("xset", {"s", "1", "1"});
+    QElapsedTimer Timer;
+    Timer.start();
+    while (Timer.elapsed() < 3000) {
+        const auto Active = ScreenSaverActive();
+        QVERIFY(Active);
+        QVERIFY2(!*Active, qPrintable(QStringLiteral("the screensaver started after %1 ms").arg(Timer.elapsed())));
+        QThread::msleep(100);
+    }
+    Key("Escape");
+    QVERIFY(WaitForNoWindow("Detection Test"));
+    Timer.restart();
+    while (!ScreenSaverActive().value_or(false) && Timer.elapsed() < 5000)
+        QThread::msleep(100);
+    const bool Started = ScreenSaverActive().value_or(false);
+    Run("xset", {"s", "default"});
+    QVERIFY(Started);
+}
+#endif
 
 int main(int argc, char** argv)
 {

@@ -1,5 +1,6 @@
 #include "XProbe.h"
 
+#include <xcb/screensaver.h>
 #include <xcb/xcb.h>
 
 #include <poll.h>
@@ -65,4 +66,20 @@ bool PingAnswered(std::uint32_t Window, int TimeoutMs)
     }
     xcb_disconnect(C);
     return Answered;
+}
+
+std::optional<bool> ScreenSaverActive()
+{
+    xcb_connection_t* C = xcb_connect(nullptr, nullptr);
+    std::optional<bool> Active;
+    if (!xcb_connection_has_error(C)) {
+        const xcb_window_t Root = xcb_setup_roots_iterator(xcb_get_setup(C)).data->root;
+        if (xcb_screensaver_query_info_reply_t* R =
+                xcb_screensaver_query_info_reply(C, xcb_screensaver_query_info(C, Root), nullptr)) {
+            Active = R->state == XCB_SCREENSAVER_STATE_ON;
+            std::free(R);
+        }
+    }
+    xcb_disconnect(C);
+    return Active;
 }
