@@ -1,8 +1,8 @@
 // The program as a user meets it: the real binary on an X server of its own (Xvfb, 1920 x 1080, 24 bits) with a
-// window manager that decorates and maximises (openbox), driven by synthetic input (xdotool) and read back from
-// the screen.
+// window manager that decorates and maximises (openbox).
 
 #include "BitmapText.h"
+#include "Desktop.h"
 #include "XServer.h"
 #ifdef DADAVIDU3_X11
 #include "XProbe.h"
@@ -30,106 +30,6 @@
 namespace {
 
 constexpr QRgb Black = 0xFF000000, White = 0xFFFFFFFF, Yellow = 0xFFFFFF00;
-
-QString Run(const QString& Program, const QStringList& Args)
-{
-    QProcess P;
-    P.start(Program, Args);
-    P.waitForFinished(10000);
-    return QString::fromUtf8(P.readAllStandardOutput()).trimmed();
-}
-
-struct TWindow {
-    QString Id;
-    QRect Client; // in screen coordinates
-    bool Viewable = false;
-};
-
-// The viewable client window with this exact title, if there is one.
-std::optional<TWindow> FindWindow(const QString& Title)
-{
-    const QStringList Ids = Run("xdotool", {"search", "--name", "^" + QRegularExpression::escape(Title) + "$"})
-                                .split('\n', Qt::SkipEmptyParts);
-    for (const QString& Id : Ids) {
-        // The search ignores case; the titles here must match exactly.
-        if (Run("xdotool", {"getwindowname", Id}) != Title)
-            continue;
-        const QString Info = Run("xwininfo", {"-id", Id});
-        if (!Info.contains("IsViewable"))
-            continue;
-        auto Field = [&](const char* Name) {
-            const QRegularExpression E(QStringLiteral("%1:\\s+(-?\\d+)").arg(QLatin1String(Name)));
-            return E.match(Info).captured(1).toInt();
-        };
-        return TWindow{Id, QRect(Field("Absolute upper-left X"), Field("Absolute upper-left Y"), Field("Width"),
-                                 Field("Height")),
-                       true};
-    }
-    return std::nullopt;
-}
-
-std::optional<TWindow> WaitForWindow(const QString& Title, int Ms = 10000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (Timer.elapsed() < Ms) {
-        if (auto W = FindWindow(Title))
-            return W;
-        QThread::msleep(50);
-    }
-    return std::nullopt;
-}
-
-bool WaitForNoWindow(const QString& Title, int Ms = 10000)
-{
-    QElapsedTimer Timer;
-    Timer.start();
-    while (Timer.elapsed() < Ms) {
-        if (!FindWindow(Title))
-            return true;
-        QThread::msleep(50);
-    }
-    return false;
-}
-
-// The window once the window manager has maximised it: the screen's width, and the same size twice in a row.
-std::optional<TWindow> WaitForMaximised(const QString& Title, int Ms = 10000)
-{
-    const int ScreenWidth = QGuiApplication::primaryScreen()->geometry().width();
-    QElapsedTimer Timer;
-    Timer.start();
-    QSize Last;
-    while (Timer.elapsed() < Ms) {
-        if (const auto W = FindWindow(Title); W && W->Client.width() == ScreenWidth) {
-            if (W->Client.size() == Last)
-                return W;
-            Last = W->Client.size();
-        }
-        QThread::msleep(50);
-    }
-    return std::nullopt;
-}
-
-QImage Grab(const QRect& R)
-{
-    return QGuiApplication::primaryScreen()->grabWindow(0, R.x(), R.y(), R.width(), R.height()).toImage().convertToFormat(
-        QImage::Format_RGB32);
-}
-
-void Key(const QString& K) { Run("xdotool", {"key", K}); }
-void Click(const TWindow& W, int X, int Y)
-{
-    Run("xdotool", {"mousemove", "--sync", QString::number(W.Client.x() + X), QString::number(W.Client.y() + Y),
-                    "click", "1"});
-}
-
-// Replaces a parameter field's text, the field given by its top-left corner in the window.
-void SetField(const TWindow& W, int Left, int Top, const QString& Text)
-{
-    Click(W, Left + 20, Top + 10);
-    Key("ctrl+a");
-    Run("xdotool", {"type", "--delay", "5", Text});
-}
 
 // The strips' tops and height, by the rule of the window's layout stated here on its own: each strip keeps its
 // centre at the same fraction of the client height, c * h / h_ref rounded half away from zero, less half its
@@ -211,21 +111,12 @@ void TestDisplay::cleanup()
 
 TWindow TestDisplay::StartProgram()
 {
-    StartChild(*Program, Binary, {});
-    const auto W = WaitForWindow("Dadavidu3");
-    if (!W)
-        qFatal("the parameter window did not come up");
-    Run("xdotool", {"windowactivate", "--sync", W->Id});
-    return *W;
+    return StartParameterWindow(*Program, Binary);
 }
 
 TWindow TestDisplay::StartTest(const TWindow& Params, const QStringList& Values)
 {
-    const int Tops[] = {25, 61, 96, 133};
-    for (int I = 0; I < 4; ++I)
-        SetField(Params, 156, Tops[I], Values[I]);
-    Click(Params, 83 + 37, 172 + 12);
-    const auto W = WaitForMaximised("Detection Test");
+    const auto W = StartTestWindow(Params, Values);
     if (!W)
         qFatal("the test window did not come up maximised");
     return *W;
