@@ -150,7 +150,7 @@ int main(int argc, char** argv)
             Wanted = std::atoi(argv[I + 1]);
     }
     TXServer Server;
-    if (!Server.Start({Size + "x24", false, Fps, Compositor})) {
+    if (!Server.Start({Size + "x24", false, Fps, Compositor, {}})) {
         std::fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }

@@ -1,10 +1,12 @@
 #include "Forms.h"
 
+#include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QHideEvent>
 #include <QKeyEvent>
 #include <QResizeEvent>
-#include <QHideEvent>
+#include <QScreen>
 #include <QShowEvent>
 #include <QWindow>
 
@@ -31,6 +33,19 @@ void TForm::Show()
         raise();
         activateWindow();
         return;
+    }
+    // A window comes up on the monitor of the window the user is working in, maximised there if it is to be. Its
+    // position is given to the window manager even where it stays, or the manager would choose the monitor.
+    const QWidget* Active = QApplication::activeWindow();
+    QScreen* Monitor = Active && Active != this ? Active->screen() : nullptr;
+    if (Monitor) {
+        const Qt::WindowStates State = windowState();
+        const QRect From = screen()->availableGeometry(), To = Monitor->availableGeometry();
+        setScreen(Monitor);
+        const QPoint Offset = pos() - From.topLeft();
+        move(To.left() + std::clamp(Offset.x(), 0, std::max(To.width() - width(), 0)),
+             To.top() + std::clamp(Offset.y(), 0, std::max(To.height() - height(), 0)));
+        setWindowState(State);
     }
     show();
 }

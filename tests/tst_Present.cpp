@@ -121,7 +121,7 @@ void TestPresent::FramesFollowTheVblankClock()
     QFETCH(int, Fps);
     QFETCH(QString, Compositor);
     TXServer Server;
-    QVERIFY(Server.Start({QStringLiteral("1920x1080x24"), true, Fps, Compositor}));
+    QVERIFY(Server.Start({QStringLiteral("1920x1080x24"), true, Fps, Compositor, {}}));
     QTemporaryDir Dir;
     const QString Log = Dir.filePath("frames.csv");
     QProcess Program;

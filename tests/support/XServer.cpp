@@ -1,5 +1,6 @@
 #include "XServer.h"
 
+#include <QRegularExpression>
 #include <QThread>
 
 #include <sys/prctl.h>
@@ -40,7 +41,9 @@ bool TXServer::Start(const TOptions& Options)
     int Pipe[2];
     if (pipe(Pipe) != 0)
         return false;
-    QStringList Arguments{"-displayfd", QString::number(Pipe[1]), "-screen", "0", Options.Screen, "-nolisten", "tcp"};
+    // No reset when the last client leaves: what the tools set up between clients stays.
+    QStringList Arguments{"-displayfd", QString::number(Pipe[1]), "-screen", "0", Options.Screen, "-nolisten", "tcp",
+                          "-noreset"};
     if (Options.Fps > 0)
         Arguments << "-fakescreenfps" << QString::number(Options.Fps);
     FXvfb.setStandardOutputFile(QProcess::nullDevice());
@@ -62,6 +65,23 @@ bool TXServer::Start(const TOptions& Options)
         return false;
     qputenv("DISPLAY", FDisplay.toUtf8());
     qputenv("QT_QPA_PLATFORM", "xcb");
+    // RandR monitors over the server's one output, as a desktop with several displays shows them to its clients.
+    for (int I = 0; I < Options.Monitors.size(); ++I) {
+        const QRegularExpressionMatch M =
+            QRegularExpression(QStringLiteral("^(\\d+)x(\\d+)\\+(\\d+)\\+(\\d+)$")).match(Options.Monitors[I]);
+        if (!M.hasMatch())
+            return false;
+        // Sizes in millimetres at 96 pixels per inch.
+        const auto Mm = [](const QString& Pixels) { return QString::number(Pixels.toInt() * 254 / 960); };
+        const QString Geometry = QStringLiteral("%1/%2x%3/%4+%5+%6")
+                                     .arg(M.captured(1), Mm(M.captured(1)), M.captured(2), Mm(M.captured(2)),
+                                          M.captured(3), M.captured(4));
+        QProcess RandR;
+        RandR.start("xrandr", {"--setmonitor", QStringLiteral("monitor-%1").arg(I), Geometry,
+                                I == 0 ? QStringLiteral("screen") : QStringLiteral("none")});
+        if (!RandR.waitForFinished(5000) || RandR.exitCode() != 0)
+            return false;
+    }
     if (Options.WindowManager) {
         StartQuiet(FWindowManager, "openbox", {});
         QThread::msleep(500);

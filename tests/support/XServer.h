@@ -14,6 +14,9 @@ public:
         bool WindowManager = false;
         int Fps = 0;          // the vblank rate of the server's Present clock; 0 leaves Xvfb's own
         QString Compositor;   // a compositing manager to run, such as xcompmgr; empty for none
+        // Monitors laid over the screen, each as RandR's WIDTHxHEIGHT+X+Y, the first primary; none for one monitor
+        // the size of the screen.
+        QStringList Monitors;
     };
 
     TXServer() = default;
@@ -23,7 +26,7 @@ public:
 
     // Starts the server, makes it this process's DISPLAY and selects Qt's xcb platform. False if it did not come up.
     bool Start(const TOptions& Options);
-    bool Start(const QString& Screen, bool WindowManager) { return Start({Screen, WindowManager, 0, {}}); }
+    bool Start(const QString& Screen, bool WindowManager) { return Start({Screen, WindowManager, 0, {}, {}}); }
     const QString& Display() const { return FDisplay; }
 
 private:
