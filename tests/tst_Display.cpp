@@ -22,6 +22,7 @@
 
 #include <unistd.h>
 
+#include <algorithm>
 #include <csignal>
 #include <cstdlib>
 #include <memory>
@@ -85,6 +86,7 @@ private slots:
     void RequestsDuringASweepTakeEffectAtOnce();
     void LongRunKeepsItsMemory();
     void StripsStayPutThroughRoundTrips();
+    void ResizeDuringASweepRedrawsAtOnce();
 #ifdef DADAVIDU3_X11
     void ScreenSaverWaitsWhileTheTestWindowIsShown();
 #endif
@@ -422,6 +424,68 @@ void TestDisplay::StripsStayPutThroughRoundTrips()
             Runs = StripRuns(*Again);
         QCOMPARE(Runs, First);
     }
+}
+
+// Restored to a smaller size and maximised again in the middle of a minute's sweep: each time, before the sweep
+// ends, the strips stand at their places for the new size with its scale, and the rest of the window is black but
+// for the line.
+void TestDisplay::ResizeDuringASweepRedrawsAtOnce()
+{
+    const TWindow Params = StartProgram();
+    const TWindow T = StartTest(Params, {"0.2", "20", "60000", "1000"});
+    const auto Maximised = StripRuns(T);
+    QVERIFY(WaitForEarlySweep(T));
+    for (const bool Restore : {true, false}) {
+        if (Restore) {
+            Run("wmctrl", {"-r", "Detection Test", "-b", "remove,maximized_vert,maximized_horz"});
+            Run("xdotool", {"windowsize", "--sync", T.Id, "900", "600"});
+        } else {
+            Run("wmctrl", {"-r", "Detection Test", "-b", "add,maximized_vert,maximized_horz"});
+        }
+        QElapsedTimer Timer;
+        Timer.start();
+        std::optional<TWindow> W;
+        do {
+            W = FindWindow("Detection Test");
+        } while ((!W || W->Client.width() != (Restore ? 900 : T.Client.width())) && Timer.elapsed() < 5000);
+        QVERIFY(W);
+        QCOMPARE(W->Client.width(), Restore ? 900 : T.Client.width());
+        QThread::msleep(300);
+        const int Width = W->Client.width(), Height = W->Client.height();
+        const auto Runs = StripRuns(*W);
+        QCOMPARE(Runs.size(), 3);
+        for (const auto& Run : Runs)
+            QCOMPARE(Run.second, Height / 6);
+        if (!Restore)
+            QCOMPARE(Runs, Maximised);
+        const QImage Shot = Grab(W->Client);
+        // The scale for the new width: the first labelled tick after 0, at 5000 ms of the 60000.
+        QCOMPARE(Shot.pixel(int(std::nearbyint(5000.0 / 60000 * Width)), Runs[0].first + 1), White);
+        QCOMPARE(Shot.pixel(int(std::nearbyint(1000.0 / 60000 * Width)), Runs[0].first + 10), qRgb(0, 255, 146));
+        // Outside the strips: black, and the line of at most two columns, in the first part of the sweep.
+        int Stale = 0;
+        QList<int> Columns;
+        for (int Y = 0; Y < Height; ++Y) {
+            const bool InStrip = std::any_of(Runs.begin(), Runs.end(), [&](const auto& R) {
+                return Y >= R.first && Y < R.first + R.second;
+            });
+            if (InStrip)
+                continue;
+            for (int X = 0; X < Width; ++X) {
+                const QRgb P = Shot.pixel(X, Y);
+                if (P == White && X < Width / 2) {
+                    if (!Columns.contains(X))
+                        Columns << X;
+                } else if (P != Black) {
+                    ++Stale;
+                }
+            }
+        }
+        QCOMPARE(Stale, 0);
+        QVERIFY2(Columns.size() >= 1 && Columns.size() <= 2, qPrintable(QString::number(Columns.size())));
+    }
+    Key("Escape");
+    QVERIFY(WaitForNoWindow("Detection Test"));
 }
 
 #ifdef DADAVIDU3_X11
