@@ -84,13 +84,16 @@ TPresenter* TPaintBox32::Presenter()
         return FPresenter.get();
     if (!OnScreen())
         return FPresenter.get();
-    // Qt gives the window a new native window when it is shown again, and a frame for the old one shows nowhere.
+    // Qt gives the window a new native window when it is shown again, and a frame for the old one shows nowhere;
+    // a window moved to a monitor of another scale factor maps its pixels anew.
     const WId Id = window()->internalWinId();
-    if (!FPresenter || Id != FPresenterWindow) {
+    const qreal Ratio = devicePixelRatioF();
+    if (!FPresenter || Id != FPresenterWindow || Ratio != FPresenterRatio) {
         SetPresenter(CreatePresenter(
             this, [this](const TFrame& Frame) { PaintThroughQt(Frame); }, [this] { TouchThroughQt(); }));
         FOwnPresenter = true;
         FPresenterWindow = Id;
+        FPresenterRatio = Ratio;
     }
     return FPresenter.get();
 }

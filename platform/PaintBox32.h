@@ -107,6 +107,7 @@ private:
     std::unique_ptr<TPresenter> FPresenter;
     bool FOwnPresenter = true; // made for the window, not set by a test
     WId FPresenterWindow = 0;
+    qreal FPresenterRatio = 0;
     std::vector<std::uint64_t> FInFlight; // serials submitted and not yet reported
     std::uint64_t FLocalSerial = 0;
     // Qt's own copy of the surface, which it shows when the window is exposed, lags behind frames presented past

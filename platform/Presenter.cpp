@@ -48,10 +48,9 @@ std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void
 #endif
     (void)Touch;
 #ifdef DADAVIDU3_X11
-    // With a scale factor Qt's pixels are not the display's, and only Qt knows how to map them.
-    if (Surface->devicePixelRatioF() == 1.0)
-        if (auto X11 = TX11Presenter::For(Surface->window()))
-            return X11;
+    // At a fractional scale factor only Qt knows how its pixels map to the display's.
+    if (auto X11 = TX11Presenter::For(Surface->window()))
+        return X11;
 #endif
     return std::make_unique<TQtPresenter>(std::move(Paint));
 }

@@ -13,6 +13,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 #include <cstddef>
 #include <cstdlib>
 #include <memory>
@@ -55,10 +56,11 @@ bool PlainTrueColour(xcb_connection_t* C, xcb_window_t Window, std::uint8_t& Dep
 
 std::uint32_t Pixel(TColor32 Color) { return Color & 0xFFFFFFu; }
 
-xcb_rectangle_t XRect(const TRect& R, int DX, int DY)
+// A rectangle of the surface, moved by the surface's place in the window and scaled to the display's pixels.
+xcb_rectangle_t XRect(const TRect& R, int DX, int DY, int Scale)
 {
-    return {std::int16_t(R.Left + DX), std::int16_t(R.Top + DY), std::uint16_t(R.Width()),
-            std::uint16_t(R.Height())};
+    return {std::int16_t((R.Left + DX) * Scale), std::int16_t((R.Top + DY) * Scale), std::uint16_t(R.Width() * Scale),
+            std::uint16_t(R.Height() * Scale)};
 }
 
 std::int64_t NowUs()
@@ -94,6 +96,12 @@ std::unique_ptr<TX11Presenter> TX11Presenter::For(QWidget* TopLevel)
     P->FPresentOpcode = Present->major_opcode;
 
     P->FTopLevel = TopLevel;
+    // At a whole scale factor each of the window's pixels is a square of the display's; other factors are Qt's
+    // to map.
+    const double Ratio = TopLevel->devicePixelRatioF();
+    if (Ratio < 1 || Ratio > 8 || Ratio != std::floor(Ratio))
+        return nullptr;
+    P->FScale = int(Ratio);
     P->FWindow = xcb_window_t(TopLevel->winId());
     if (!PlainTrueColour(C, P->FWindow, P->FDepth))
         return nullptr;
@@ -153,28 +161,39 @@ void TX11Presenter::PutImage(const TBitmap32& Source, const TRect& From, int DX,
     if (R.IsEmpty())
         return;
     xcb_connection_t* C = Conn(FConnection);
-    const std::size_t RowBytes = std::size_t(R.Width()) * 4;
-    const int RowsPerPut = int(std::max<std::size_t>(1, (FMaxRequestBytes - 64) / RowBytes));
+    const int S = FScale;
+    const std::size_t Width = std::size_t(R.Width()) * std::size_t(S);
+    const std::size_t RowBytes = Width * 4;
+    // Whole source rows a request, each as S rows of the display.
+    const int RowsPerPut = int(std::max<std::size_t>(1, (FMaxRequestBytes - 64) / (RowBytes * std::size_t(S))));
     for (int Y = R.Top; Y < R.Bottom; Y += RowsPerPut) {
         const int Rows = std::min(RowsPerPut, R.Bottom - Y);
-        const std::size_t Count = std::size_t(R.Width()) * std::size_t(Rows);
+        const std::size_t Count = Width * std::size_t(Rows) * std::size_t(S);
         // Each row of the band goes next to the one before it, as the request wants them.
         if (FStaging.size() < Count)
             FStaging.resize(Count);
         for (int Row = 0; Row < Rows; ++Row) {
             const TColor32* Line = Source.ScanLine(Y + Row) + R.Left;
-            std::copy(Line, Line + R.Width(), FStaging.data() + std::size_t(Row) * std::size_t(R.Width()));
+            std::uint32_t* To = FStaging.data() + std::size_t(Row) * std::size_t(S) * Width;
+            if (S == 1) {
+                std::copy(Line, Line + R.Width(), To);
+                continue;
+            }
+            for (int X = 0; X < R.Width(); ++X)
+                std::fill_n(To + std::size_t(X) * std::size_t(S), S, Line[X]);
+            for (int Copy = 1; Copy < S; ++Copy)
+                std::copy(To, To + Width, To + std::size_t(Copy) * Width);
         }
-        xcb_put_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, FPixmap, FGc, std::uint16_t(R.Width()), std::uint16_t(Rows),
-                      std::int16_t(R.Left + DX), std::int16_t(Y + DY), 0, FDepth, std::uint32_t(Count * 4),
-                      reinterpret_cast<const std::uint8_t*>(FStaging.data()));
+        xcb_put_image(C, XCB_IMAGE_FORMAT_Z_PIXMAP, FPixmap, FGc, std::uint16_t(Width), std::uint16_t(Rows * S),
+                      std::int16_t((R.Left + DX) * S), std::int16_t((Y + DY) * S), 0, FDepth,
+                      std::uint32_t(Count * 4), reinterpret_cast<const std::uint8_t*>(FStaging.data()));
     }
 }
 
 void TX11Presenter::Draw(const TFrame& Frame)
 {
     xcb_connection_t* C = Conn(FConnection);
-    const int W = FTopLevel->width(), H = FTopLevel->height();
+    const int W = FTopLevel->width() * FScale, H = FTopLevel->height() * FScale;
     if (W != FPixmapWidth || H != FPixmapHeight || !FPixmap) {
         if (FPixmap)
             xcb_free_pixmap(C, FPixmap);
@@ -200,7 +219,7 @@ void TX11Presenter::Draw(const TFrame& Frame)
         switch (Op.Kind) {
         case TFrameOp::TKind::Fill: {
             SetForeground(Op.Color);
-            const xcb_rectangle_t R = XRect(Op.Rect, DX, DY);
+            const xcb_rectangle_t R = XRect(Op.Rect, DX, DY, FScale);
             xcb_poly_fill_rectangle(C, FPixmap, FGc, 1, &R);
             break;
         }
@@ -212,7 +231,8 @@ void TX11Presenter::Draw(const TFrame& Frame)
             FRim.clear();
             auto Span = [&](std::vector<TXRect>& To, int Y, int Left, int Right) {
                 if (Left < Right)
-                    To.push_back({std::int16_t(Left + DX), std::int16_t(Y + DY), std::uint16_t(Right - Left), 1});
+                    To.push_back({std::int16_t((Left + DX) * FScale), std::int16_t((Y + DY) * FScale),
+                                  std::uint16_t((Right - Left) * FScale), std::uint16_t(FScale)});
             };
             for (const TEllipseRow& R : FRows) {
                 Span(FFill, R.Y, R.FillLeft, R.FillRight);
@@ -250,7 +270,7 @@ void TX11Presenter::Submit(const TFrame& Frame, std::uint64_t TargetMsc, std::ui
             const TRect Cut = Intersect(Op.Rect, V);
             if (Cut.IsEmpty())
                 continue;
-            const xcb_rectangle_t R = XRect(Cut, Frame.OffsetX, Frame.OffsetY);
+            const xcb_rectangle_t R = XRect(Cut, Frame.OffsetX, Frame.OffsetY, FScale);
             const auto* Bytes = reinterpret_cast<const std::uint8_t*>(&R);
             FRects.insert(FRects.end(), Bytes, Bytes + sizeof R);
         }

@@ -15,7 +15,8 @@ class QWidget;
 // is drawn by the server into a pixmap that mirrors the window (solid fills and arcs sent as requests, pixels
 // only where they are not fills), then presented for its vblank with an update region of just the changed
 // parts; the server's PresentCompleteNotify gives the vblank's counter and time. Only for the common 24-bit
-// true-colour windows; For() gives nothing where the server lacks Present or the window is of another kind.
+// true-colour windows, at a whole scale factor; For() gives nothing where the server lacks Present or the window is
+// of another kind.
 class TX11Presenter : public TPresenter {
 public:
     static std::unique_ptr<TX11Presenter> For(QWidget* TopLevel);
@@ -45,6 +46,7 @@ private:
     std::uint32_t FEventId = 0;
     std::uint8_t FPresentOpcode = 0;
     std::uint8_t FDepth = 24;
+    int FScale = 1; // display pixels to a side of one of the window's
     int FPixmapWidth = 0;
     int FPixmapHeight = 0;
     bool FWhole = true;

@@ -15,6 +15,18 @@
 
 namespace {
 
+// The scale factor the tests run at (QT_SCALE_FACTOR): a whole number.
+int Scale()
+{
+    return int(qApp->devicePixelRatio());
+}
+
+// A pixel of the window's picture, in the window's own coordinates.
+QRgb At(const QImage& Picture, int X, int Y)
+{
+    return Picture.pixel(X * Scale(), Y * Scale());
+}
+
 // What the server holds in the window: the picture on the screen.
 QImage ServerPicture(QWidget& W)
 {
@@ -108,18 +120,23 @@ void TestFrames::FlashIsTheSameDiscOnEveryPath()
     const QImage X11 = FlashPicture(Size, false);
     const QImage Qt = FlashPicture(Size, true);
     QVERIFY(!X11.isNull() && !Qt.isNull());
-    QCOMPARE(X11.size(), Size);
-    int Differ = 0;
-    for (int Y = 0; Y < Size.height(); ++Y)
-        for (int X = 0; X < Size.width(); ++X)
+    // At a whole scale factor S the picture is the unscaled one with each pixel an S x S square.
+    const int S = Scale();
+    QCOMPARE(X11.size(), Size * S);
+    int Differ = 0, Unsquare = 0;
+    for (int Y = 0; Y < X11.height(); ++Y)
+        for (int X = 0; X < X11.width(); ++X) {
             Differ += X11.pixel(X, Y) != Qt.pixel(X, Y);
+            Unsquare += X11.pixel(X, Y) != X11.pixel(X / S * S, Y / S * S);
+        }
     QCOMPARE(Differ, 0);
+    QCOMPARE(Unsquare, 0);
     // Below the strips: a white disc whose black rim touches the middle of the bottom edge, black corners.
     const int W = Size.width(), H = Size.height();
-    QCOMPARE(X11.pixel(W / 2, H - 2), 0xFFFFFFFFu);
-    QCOMPARE(X11.pixel(W / 2, H - 1), 0xFF000000u);
-    QCOMPARE(X11.pixel(0, H - 1), 0xFF000000u);
-    QCOMPARE(X11.pixel(W - 1, H - 1), 0xFF000000u);
+    QCOMPARE(At(X11, W / 2, H - 2), 0xFFFFFFFFu);
+    QCOMPARE(At(X11, W / 2, H - 1), 0xFF000000u);
+    QCOMPARE(At(X11, 0, H - 1), 0xFF000000u);
+    QCOMPARE(At(X11, W - 1, H - 1), 0xFF000000u);
 }
 
 void TestFrames::ChangedAreasOnlyShowTheSamePicture_data()
@@ -146,24 +163,25 @@ void TestFrames::ChangedAreasOnlyShowTheSamePicture()
 
     // The pictures are those of a cycle: a flash, then black with a line at the sweep's places.
     const QImage& Flash = Full[0];
-    QCOMPARE(Flash.pixel(Flash.width() / 2, 2), 0xFFFFFFFFu);
-    QCOMPARE(Flash.pixel(0, 0), 0xFF000000u);
+    QCOMPARE(At(Flash, Flash.width() / Scale() / 2, 2), 0xFFFFFFFFu);
+    QCOMPARE(At(Flash, 0, 0), 0xFF000000u);
     if (TotalTime > 0) {
         // The black-out at 32 ms shows the first line, one pixel wide: x(32) = 10 on 640 pixels; then 15 and 16
         // at 48 ms.
-        QCOMPARE(Full[1].pixel(10, 2), 0xFFFFFFFFu);
-        QCOMPARE(Full[1].pixel(11, 2), 0xFF000000u);
-        QCOMPARE(Full[2].pixel(15, 2), 0xFFFFFFFFu);
-        QCOMPARE(Full[2].pixel(16, 2), 0xFFFFFFFFu);
-        QCOMPARE(Full[2].pixel(10, 2), 0xFF000000u);
+        QCOMPARE(At(Full[1], 10, 2), 0xFFFFFFFFu);
+        QCOMPARE(At(Full[1], 11, 2), 0xFF000000u);
+        QCOMPARE(At(Full[2], 15, 2), 0xFFFFFFFFu);
+        QCOMPARE(At(Full[2], 16, 2), 0xFFFFFFFFu);
+        QCOMPARE(At(Full[2], 10, 2), 0xFF000000u);
     }
-    QCOMPARE(Full.back().pixel(320, 2), 0xFF000000u);
+    QCOMPARE(At(Full.back(), 320, 2), 0xFF000000u);
 }
 
 int main(int argc, char** argv)
 {
     TXServer Server;
-    if (!Server.Start("1024x768x24", false)) {
+    // Room for the largest window at a scale factor of 2.
+    if (!Server.Start("2048x1536x24", false)) {
         fprintf(stderr, "Xvfb did not start\n");
         return 1;
     }
