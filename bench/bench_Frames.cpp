@@ -1,14 +1,15 @@
-// How the test window's frames meet the display's vblanks, measured on an X server of the benchmark's own (Xvfb
-// with its Present vblank clock at a given rate, optionally under a compositing manager) with the real window and
-// the real presenter. For contrast the same window is then run in the same process without a vblank clock, its
-// frames painted as fast as they come, as the program drew them before it was timed by the vblank clock.
+// How the test window's frames meet the display's vblanks, measured on a display of the benchmark's own (Xvfb with
+// its Present vblank clock at a given rate, optionally under a compositing manager; or weston's headless backend)
+// with the real window and the real presenter. For contrast the same window is then run in the same process
+// without a vblank clock, its frames painted as fast as they come, as the program drew them before it was timed
+// by the vblank clock.
 //
-//   bench_Frames [--fps N] [--size WxH] [--compositor NAME] [--frames N]
+//   bench_Frames [--fps N] [--size WxH] [--compositor NAME] [--weston] [--frames N]
 
 #include "Unit2.h"
 
 #include "CycleRunner.h"
-#include "X11Presenter.h"
+#include "Weston.h"
 #include "XServer.h"
 
 #include <QApplication>
@@ -100,8 +101,8 @@ struct TResult {
 
 TResult Measure(TForm2& F, bool Clocked, int Wanted)
 {
-    auto Inner = Clocked ? std::unique_ptr<TPresenter>(TX11Presenter::For(&F)) : F.pbBox->QtPresenter();
-    if (!Inner)
+    auto Inner = Clocked ? F.pbBox->DisplayPresenter() : F.pbBox->QtPresenter();
+    if (!Inner || Inner->HasClock() != Clocked)
         return {};
     auto Owned = std::make_unique<TMeasuringPresenter>(std::move(Inner));
     TMeasuringPresenter* M = Owned.get();
@@ -139,26 +140,32 @@ int main(int argc, char** argv)
 {
     int Fps = 240, Wanted = 1000;
     QString Size = QStringLiteral("3840x2160"), Compositor;
-    for (int I = 1; I + 1 < argc; I += 2) {
-        if (!std::strcmp(argv[I], "--fps"))
-            Fps = std::atoi(argv[I + 1]);
-        else if (!std::strcmp(argv[I], "--size"))
-            Size = QString::fromLatin1(argv[I + 1]);
-        else if (!std::strcmp(argv[I], "--compositor"))
-            Compositor = QString::fromLatin1(argv[I + 1]);
-        else if (!std::strcmp(argv[I], "--frames"))
-            Wanted = std::atoi(argv[I + 1]);
+    bool Weston = false;
+    for (int I = 1; I < argc; ++I) {
+        const bool Value = I + 1 < argc;
+        if (!std::strcmp(argv[I], "--weston"))
+            Weston = true;
+        else if (Value && !std::strcmp(argv[I], "--fps"))
+            Fps = std::atoi(argv[++I]);
+        else if (Value && !std::strcmp(argv[I], "--size"))
+            Size = QString::fromLatin1(argv[++I]);
+        else if (Value && !std::strcmp(argv[I], "--compositor"))
+            Compositor = QString::fromLatin1(argv[++I]);
+        else if (Value && !std::strcmp(argv[I], "--frames"))
+            Wanted = std::atoi(argv[++I]);
     }
+    const QStringList Sides = Size.split('x');
     TXServer Server;
-    if (!Server.Start({Size + "x24", false, Fps, Compositor, {}})) {
-        std::fprintf(stderr, "Xvfb did not start\n");
+    TWeston Compositing;
+    if (Weston ? !Compositing.Start(Sides.value(0).toInt(), Sides.value(1).toInt())
+               : !Server.Start({Size + "x24", false, Fps, Compositor, {}})) {
+        std::fprintf(stderr, "the display server did not start\n");
         return 1;
     }
     int Argc = 1;
     QApplication App(Argc, argv);
     TForm2 F;
     F.TestParameters = {60000, 20, 1000, 20};
-    const QStringList Sides = Size.split('x');
     F.SetClientSize(Sides.value(0).toInt(), Sides.value(1).toInt());
     F.Show();
     if (!QTest::qWaitForWindowExposed(&F))
@@ -166,11 +173,15 @@ int main(int argc, char** argv)
     QTest::qWait(500);
     F.Timer1->SetEnabled(false);
 
-    const QString Path = QStringLiteral("Xvfb %1 Hz, %2%3").arg(Fps).arg(Size).arg(Compositor.isEmpty() ? "" : ", " + Compositor);
+    const QString Path = Weston ? QStringLiteral("weston headless, %1").arg(Size)
+                                : QStringLiteral("Xvfb %1 Hz, %2%3")
+                                      .arg(Fps)
+                                      .arg(Size)
+                                      .arg(Compositor.isEmpty() ? "" : ", " + Compositor);
     const TResult Timed = Measure(F, true, Wanted);
     const TResult Untimed = Measure(F, false, Wanted);
     if (!Timed.Frames) {
-        std::fprintf(stderr, "no Present on this server\n");
+        std::fprintf(stderr, "no vblank clock on this display\n");
         return 1;
     }
     std::printf("| %-40s | %7d | %6d | %9.0f | %9.0f | %9.0f | %9.0f | %5.1f %% | %8.0f |\n",

@@ -41,6 +41,27 @@ void TRectList::RemoveInside(const TRect& Outer)
     std::erase_if(Rects, [&](const TRect& R) { return Outer.Contains(R); });
 }
 
+TBitmap32::TBitmap32(const TBitmap32& Other)
+    : FWidth(Other.FWidth), FHeight(Other.FHeight), Pixels(Other.Pixels), FClipRect(Other.FClipRect),
+      FBackground(Other.FBackground), FExceptions(Other.FExceptions)
+{
+}
+
+TBitmap32& TBitmap32::operator=(const TBitmap32& Other)
+{
+    if (this == &Other)
+        return *this;
+    FWidth = Other.FWidth;
+    FHeight = Other.FHeight;
+    Pixels = Other.Pixels;
+    FClipRect = Other.FClipRect;
+    FBackground = Other.FBackground;
+    FExceptions = Other.FExceptions;
+    if (FWatcher)
+        FWatcher->Written(BoundsRect());
+    return *this;
+}
+
 void TBitmap32::SetSize(int NewWidth, int NewHeight)
 {
     NewWidth = std::max(NewWidth, 0);
@@ -53,37 +74,8 @@ void TBitmap32::SetSize(int NewWidth, int NewHeight)
     FClipRect = BoundsRect();
     FBackground = 0;
     FExceptions.Clear();
-    FChanged.Clear();
-    FChanged.Add(BoundsRect());
-    FillsUnknown();
-}
-
-void TBitmap32::ResetChanges()
-{
-    FChanged.Clear();
-    FFills.clear();
-    FFillsKnown = true;
-}
-
-void TBitmap32::Filled(const TRect& R, TColor32 Color)
-{
-    if (!FFillsKnown)
-        return;
-    if (!FFills.empty() && FFills.back().Color == Color && SideBySide(FFills.back().Rect, R)) {
-        FFills.back().Rect = Union(FFills.back().Rect, R);
-        return;
-    }
-    if (FFills.size() == FillsCapacity) {
-        FillsUnknown();
-        return;
-    }
-    FFills.push_back({R, Color});
-}
-
-void TBitmap32::FillsUnknown()
-{
-    FFills.clear();
-    FFillsKnown = false;
+    if (FWatcher)
+        FWatcher->Written(BoundsRect());
 }
 
 void TBitmap32::Fill(const TRect& R, TColor32 Color)
@@ -96,8 +88,8 @@ void TBitmap32::Fill(const TRect& R, TColor32 Color)
 
 void TBitmap32::Drawn(const TRect& R, TColor32 Color)
 {
-    FChanged.Add(R);
-    Filled(R, Color);
+    if (FWatcher)
+        FWatcher->Filled(R, Color);
     if (Color != FBackground)
         FExceptions.Add(R);
 }
@@ -105,9 +97,9 @@ void TBitmap32::Drawn(const TRect& R, TColor32 Color)
 void TBitmap32::Changed(const TRect& R)
 {
     const TRect Cut = Intersect(R, BoundsRect());
-    FChanged.Add(Cut);
     FExceptions.Add(Cut);
-    FillsUnknown();
+    if (FWatcher)
+        FWatcher->Written(Cut);
 }
 
 void TBitmap32::FillRect(int Left, int Top, int Right, int Bottom, TColor32 Color)
@@ -121,16 +113,16 @@ void TBitmap32::FillRect(int Left, int Top, int Right, int Bottom, TColor32 Colo
             const TRect Part = Intersect(E, R);
             if (!Part.IsEmpty()) {
                 Fill(Part, Color);
-                FChanged.Add(Part);
-                Filled(Part, Color);
+                if (FWatcher)
+                    FWatcher->Filled(Part, Color);
             }
         }
         FExceptions.RemoveInside(R);
         return;
     }
     Fill(R, Color);
-    FChanged.Add(R);
-    Filled(R, Color);
+    if (FWatcher)
+        FWatcher->Filled(R, Color);
     if (R == BoundsRect()) {
         FBackground = Color;
         FExceptions.Clear();
@@ -170,4 +162,35 @@ void TBitmap32::VertLine(int X, int Y1, int Y2, TColor32 Color)
     for (int Y = Y1; Y <= Y2; ++Y, P += FWidth)
         *P = Color;
     Drawn({X, Y1, X + 1, Y2 + 1}, Color);
+}
+
+void TBitmapChanges::Filled(const TRect& R, TColor32 Color)
+{
+    FChanged.Add(R);
+    if (!FFillsKnown)
+        return;
+    if (!FFills.empty() && FFills.back().Color == Color && SideBySide(FFills.back().Rect, R)) {
+        FFills.back().Rect = Union(FFills.back().Rect, R);
+        return;
+    }
+    if (FFills.size() == FillsCapacity) {
+        FFills.clear();
+        FFillsKnown = false;
+        return;
+    }
+    FFills.push_back({R, Color});
+}
+
+void TBitmapChanges::Written(const TRect& R)
+{
+    FChanged.Add(R);
+    FFills.clear();
+    FFillsKnown = false;
+}
+
+void TBitmapChanges::Reset()
+{
+    FChanged.Clear();
+    FFills.clear();
+    FFillsKnown = true;
 }

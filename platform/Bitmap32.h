@@ -13,6 +13,8 @@ public:
     static constexpr std::size_t Capacity = 8;
 
     TRectList() { Rects.reserve(Capacity); }
+    TRectList(const TRectList& Other) : TRectList() { Rects = Other.Rects; }
+    TRectList& operator=(const TRectList& Other) = default;
     void Add(const TRect& R);
     void RemoveInside(const TRect& Outer);
     void Clear() { Rects.clear(); }
@@ -29,16 +31,33 @@ struct TFill {
     TColor32 Color;
 };
 
+// Told of every change to a bitmap's pixels as it is made: by a screen that shows the bitmap, say, to send only
+// what changed.
+class TBitmapWatcher {
+public:
+    // A solid fill or line in one colour.
+    virtual void Filled(const TRect& R, TColor32 Color) = 0;
+    // Pixels written some other way, or all of them at a change of size.
+    virtual void Written(const TRect& R) = 0;
+
+protected:
+    ~TBitmapWatcher() = default;
+};
+
 // 32-bit pixels, rows top-down, with a clip rectangle that every drawing call is cut to.
 //
-// The bitmap also keeps two pieces of bookkeeping that let a screen show it cheaply:
-// - what it knows of its content: every pixel outside Exceptions() holds Background(), so filling the whole
-//   bitmap with the colour it already holds touches only the exceptions;
-// - which areas changed since the last ResetChanges(), so only those need to reach the screen again;
-// - while every change since then was a solid fill or line, those fills in order: replayed on a copy of the
-//   bitmap as it stood at the reset, they give the bitmap as it stands now.
+// The bitmap knows this of its content: every pixel outside Exceptions() holds Background(), so filling the whole
+// bitmap with the colour it already holds touches only the exceptions. A watcher, if one is set, learns of every
+// change; a copy of the bitmap has none of its own.
 class TBitmap32 {
 public:
+    TBitmap32() = default;
+    TBitmap32(const TBitmap32& Other);
+    // The pixels, size and clip rectangle of the other; this bitmap's watcher stays and learns of the change.
+    TBitmap32& operator=(const TBitmap32& Other);
+
+    void SetWatcher(TBitmapWatcher* Watcher) { FWatcher = Watcher; }
+
     int Width() const { return FWidth; }
     int Height() const { return FHeight; }
     bool Empty() const { return FWidth == 0 || FHeight == 0; }
@@ -66,10 +85,6 @@ public:
 
     TColor32 Background() const { return FBackground; }
     const std::vector<TRect>& Exceptions() const { return FExceptions.Items(); }
-    const std::vector<TRect>& ChangedRects() const { return FChanged.Items(); }
-    bool FillsKnown() const { return FFillsKnown; }
-    const std::vector<TFill>& Fills() const { return FFills; }
-    void ResetChanges();
 
     bool operator==(const TBitmap32& Other) const
     {
@@ -79,10 +94,6 @@ public:
 private:
     void Fill(const TRect& R, TColor32 Color);
     void Drawn(const TRect& R, TColor32 Color);
-    void Filled(const TRect& R, TColor32 Color);
-    void FillsUnknown();
-
-    static constexpr std::size_t FillsCapacity = 32;
 
     int FWidth = 0;
     int FHeight = 0;
@@ -90,11 +101,28 @@ private:
     TRect FClipRect;
     TColor32 FBackground = 0;
     TRectList FExceptions;
+    TBitmapWatcher* FWatcher = nullptr;
+};
+
+// What changed in a bitmap since the last Reset, as the bitmap tells its watcher: the areas, so that only those
+// reach the screen again; and while every change was a solid fill or line, those fills in order, which replayed
+// on a copy of the bitmap as it stood at the reset give the bitmap as it stands now.
+class TBitmapChanges : public TBitmapWatcher {
+public:
+    TBitmapChanges() { FFills.reserve(FillsCapacity); }
+
+    void Filled(const TRect& R, TColor32 Color) override;
+    void Written(const TRect& R) override;
+
+    const std::vector<TRect>& ChangedRects() const { return FChanged.Items(); }
+    bool FillsKnown() const { return FFillsKnown; }
+    const std::vector<TFill>& Fills() const { return FFills; }
+    void Reset();
+
+private:
+    static constexpr std::size_t FillsCapacity = 32;
+
     TRectList FChanged;
-    std::vector<TFill> FFills = [] {
-        std::vector<TFill> V;
-        V.reserve(FillsCapacity);
-        return V;
-    }();
+    std::vector<TFill> FFills;
     bool FFillsKnown = true;
 };

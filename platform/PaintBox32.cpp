@@ -45,6 +45,7 @@ TPaintBox32::TPaintBox32(QWidget* Parent) : TControl(Parent)
     // stays there between paints.
     setAttribute(Qt::WA_OpaquePaintEvent);
     setAttribute(Qt::WA_NoSystemBackground);
+    FBuffer.SetWatcher(&FChanges);
     FFrame.Ops.reserve(OpsReserve);
     FFrame.Visible.reserve(16);
     for (auto* V : {&FParts, &FNext})
@@ -89,13 +90,18 @@ TPresenter* TPaintBox32::Presenter()
     const WId Id = window()->internalWinId();
     const qreal Ratio = devicePixelRatioF();
     if (!FPresenter || Id != FPresenterWindow || Ratio != FPresenterRatio) {
-        SetPresenter(CreatePresenter(
-            this, [this](const TFrame& Frame) { PaintThroughQt(Frame); }, [this] { TouchThroughQt(); }));
+        SetPresenter(DisplayPresenter());
         FOwnPresenter = true;
         FPresenterWindow = Id;
         FPresenterRatio = Ratio;
     }
     return FPresenter.get();
+}
+
+std::unique_ptr<TPresenter> TPaintBox32::DisplayPresenter()
+{
+    return CreatePresenter(
+        this, [this](const TFrame& Frame) { PaintThroughQt(Frame); }, [this] { TouchThroughQt(); });
 }
 
 std::unique_ptr<TPresenter> TPaintBox32::QtPresenter()
@@ -170,7 +176,7 @@ void TPaintBox32::Flush()
     if (!OnScreen()) {
         // Qt paints the whole window from the buffer when it is next exposed.
         FWindowDiffers.Clear();
-        FBuffer.ResetChanges();
+        FChanges.Reset();
         return;
     }
     const TRect Surface{0, 0, width(), height()};
@@ -184,20 +190,20 @@ void TPaintBox32::Flush()
     } else {
         for (const TRect& R : FWindowDiffers.Items())
             CopyOf(R);
-        if (FBuffer.FillsKnown()) {
+        if (FChanges.FillsKnown()) {
             // The window held the buffer as it stood at the last flush; the same fills bring it to the buffer now.
-            for (const TFill& F : FBuffer.Fills()) {
+            for (const TFill& F : FChanges.Fills()) {
                 const TRect Cut = Intersect(F.Rect, Surface);
                 if (!Cut.IsEmpty())
                     FFrame.Ops.push_back({TFrameOp::TKind::Fill, Cut, F.Color});
             }
         } else {
-            for (const TRect& R : FBuffer.ChangedRects())
+            for (const TRect& R : FChanges.ChangedRects())
                 CopyOf(R);
         }
     }
     FWindowDiffers.Clear();
-    FBuffer.ResetChanges();
+    FChanges.Reset();
 }
 
 std::uint64_t TPaintBox32::Present(std::uint64_t TargetMsc)

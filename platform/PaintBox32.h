@@ -70,6 +70,8 @@ public:
     void SetPresenter(std::unique_ptr<TPresenter> Presenter);
     // A presenter that paints this surface through Qt, with no vblank clock, whatever the display offers.
     std::unique_ptr<TPresenter> QtPresenter();
+    // The presenter the display offers for this surface now, as the surface would make it for itself.
+    std::unique_ptr<TPresenter> DisplayPresenter();
 
 protected:
     void BoundsChanged() override;
@@ -90,6 +92,8 @@ private:
     void SyncQtCopy();
 
     TBitmap32 FBuffer;
+    // What changed in the buffer since the last flush.
+    TBitmapChanges FChanges;
     QImage FBufferImage;
     TCanvas FCanvas{*this};
     TRepaintMode FRepaintMode = TRepaintMode::rmFull;

@@ -152,10 +152,19 @@ void TestBitmap32::ClipRectCutsDrawing()
 void TestBitmap32::RefillWithSameColourChangesNothing()
 {
     TBitmap32 B = BlackBitmap(64, 48);
-    B.ResetChanges();
+    TBitmapChanges Changes;
+    B.SetWatcher(&Changes);
     B.Clear(clBlack32);
     B.FillRect(3, 3, 20, 20, clBlack32);
-    QVERIFY(B.ChangedRects().empty());
+    QVERIFY(Changes.ChangedRects().empty());
+    QVERIFY(Changes.FillsKnown());
+    // Assigning another picture changes everything; the copy itself watches nothing.
+    TBitmap32 Copy = B;
+    Copy.FillRect(0, 0, 5, 5, clWhite32);
+    QVERIFY(Changes.ChangedRects().empty());
+    B = Copy;
+    QCOMPARE(Changes.ChangedRects(), std::vector<TRect>{B.BoundsRect()});
+    QVERIFY(!Changes.FillsKnown());
 }
 
 void TestBitmap32::SweepFrameChangesOnlyOldAndNewLine()
@@ -163,7 +172,8 @@ void TestBitmap32::SweepFrameChangesOnlyOldAndNewLine()
     TBitmap32 B = BlackBitmap(1960, 1120);
     B.VertLine(100, 0, 1080, clWhite32);
     B.VertLine(101, 0, 1080, clWhite32);
-    B.ResetChanges();
+    TBitmapChanges Changes;
+    B.SetWatcher(&Changes);
 
     B.Clear(clBlack32);
     B.VertLine(140, 0, 1080, clWhite32);
@@ -171,7 +181,7 @@ void TestBitmap32::SweepFrameChangesOnlyOldAndNewLine()
 
     TRect Covered;
     long long Area = 0;
-    for (const TRect& R : B.ChangedRects()) {
+    for (const TRect& R : Changes.ChangedRects()) {
         Covered = Union(Covered, R);
         Area += 1LL * R.Width() * R.Height();
     }
@@ -188,6 +198,8 @@ void TestBitmap32::BookkeepingNeverHidesAPixel()
     std::mt19937 Random(7);
     const TColor32 Colours[] = {clBlack32, clWhite32, clYellow32};
     TBitmap32 B;
+    TBitmapChanges Changes;
+    B.SetWatcher(&Changes);
     B.SetSize(23, 17);
     std::vector<TColor32> Plain(23 * 17, 0);
     std::vector<TColor32> AtReset = Plain;
@@ -220,13 +232,13 @@ void TestBitmap32::BookkeepingNeverHidesAPixel()
                 QCOMPARE(B.Pixel(X, Y), Plain[Y * 23 + X]);
                 if (Plain[Y * 23 + X] != AtReset[Y * 23 + X]) {
                     bool InChanged = false;
-                    for (const TRect& R : B.ChangedRects())
+                    for (const TRect& R : Changes.ChangedRects())
                         InChanged |= R.Contains({X, Y, X + 1, Y + 1});
                     QVERIFY2(InChanged, qPrintable(QStringLiteral("step %1 pixel %2,%3").arg(Step).arg(X).arg(Y)));
                 }
             }
         if (Step % 5 == 0) {
-            B.ResetChanges();
+            Changes.Reset();
             AtReset = Plain;
         }
     }

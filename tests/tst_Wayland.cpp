@@ -4,17 +4,12 @@
 #include "Unit2.h"
 
 #include "CycleRunner.h"
+#include "Weston.h"
 
 #include <QApplication>
 #include <QFile>
-#include <QProcess>
-#include <QTemporaryDir>
 #include <QTest>
-#include <QThread>
 
-#include <sys/prctl.h>
-
-#include <csignal>
 #include <cstdio>
 
 namespace {
@@ -107,31 +102,13 @@ void TestWayland::CyclesTimedByPresentationFeedback()
 
 int main(int argc, char** argv)
 {
-    // A compositor of the test's own, on a socket in a runtime directory of its own.
-    QTemporaryDir Runtime;
-    qputenv("XDG_RUNTIME_DIR", Runtime.path().toUtf8());
-    QProcess Weston;
-    Weston.setChildProcessModifier([] { prctl(PR_SET_PDEATHSIG, SIGTERM); });
-    Weston.setProcessChannelMode(QProcess::MergedChannels);
-    Weston.setStandardOutputFile(Runtime.filePath("weston.log"));
-    Weston.start("weston", {"--backend=headless-backend.so", "--socket=dadavidu3-test", "--idle-time=0",
-                            "--width=1280", "--height=720"});
-    if (!Weston.waitForStarted())
+    TWeston Weston;
+    if (!Weston.Start(1280, 720))
         return std::fprintf(stderr, "weston did not start\n"), 1;
-    for (int I = 0; I < 100 && !QFile::exists(Runtime.filePath("dadavidu3-test")); ++I)
-        QThread::msleep(50);
-    qputenv("WAYLAND_DISPLAY", "dadavidu3-test");
-    qputenv("QT_QPA_PLATFORM", "wayland");
-    int Result;
-    {
-        QApplication App(argc, argv);
-        TestWayland Test;
-        Test.LogPath = Runtime.filePath("frames.csv");
-        Result = QTest::qExec(&Test, argc, argv);
-    }
-    Weston.terminate();
-    Weston.waitForFinished(5000);
-    return Result;
+    QApplication App(argc, argv);
+    TestWayland Test;
+    Test.LogPath = Weston.FilePath("frames.csv");
+    return QTest::qExec(&Test, argc, argv);
 }
 
 #include "tst_Wayland.moc"
