@@ -4,7 +4,9 @@
 // without a vblank clock, its frames painted as fast as they come, as the program drew them before it was timed
 // by the vblank clock.
 //
-//   bench_Frames [--fps N] [--size WxH] [--compositor NAME] [--weston] [--frames N]
+//   bench_Frames [--fps N] [--size WxH] [--compositor NAME] [--weston] [--frames N] [--frame-log FILE]
+//
+// The frame log, if asked for, holds the frames of the run with the vblank clock.
 
 #include "Unit2.h"
 
@@ -139,7 +141,7 @@ TResult Measure(TForm2& F, bool Clocked, int Wanted)
 int main(int argc, char** argv)
 {
     int Fps = 240, Wanted = 1000;
-    QString Size = QStringLiteral("3840x2160"), Compositor;
+    QString Size = QStringLiteral("3840x2160"), Compositor, LogPath;
     bool Weston = false;
     for (int I = 1; I < argc; ++I) {
         const bool Value = I + 1 < argc;
@@ -153,6 +155,8 @@ int main(int argc, char** argv)
             Compositor = QString::fromLatin1(argv[++I]);
         else if (Value && !std::strcmp(argv[I], "--frames"))
             Wanted = std::atoi(argv[++I]);
+        else if (Value && !std::strcmp(argv[I], "--frame-log"))
+            LogPath = QString::fromLocal8Bit(argv[++I]);
     }
     const QStringList Sides = Size.split('x');
     TXServer Server;
@@ -178,7 +182,16 @@ int main(int argc, char** argv)
                                       .arg(Fps)
                                       .arg(Size)
                                       .arg(Compositor.isEmpty() ? "" : ", " + Compositor);
+    TFrameLog Log;
+    if (!LogPath.isEmpty()) {
+        if (!Log.Open(LogPath.toStdString())) {
+            std::fprintf(stderr, "cannot write %s\n", qPrintable(LogPath));
+            return 1;
+        }
+        F.SetFrameLog(&Log);
+    }
     const TResult Timed = Measure(F, true, Wanted);
+    F.SetFrameLog(nullptr);
     const TResult Untimed = Measure(F, false, Wanted);
     if (!Timed.Frames) {
         std::fprintf(stderr, "no vblank clock on this display\n");

@@ -314,17 +314,30 @@ void TForm2::NextFrame(std::uint64_t LastMsc)
     const bool Past = E < 0;
 
     if (FPhase == TPhase::Flash) {
-        if (!(E > P.FlashTime || Past)) {
+        std::uint64_t Target = Msc;
+        std::int32_t TargetE = E;
+        if (!(E > P.FlashTime || Past) && FClocked) {
+            // The black-out changes the whole window: when it is due at the vblank after, it is drawn now, so that
+            // the display has two periods to take it in.
+            std::int64_t After = 0;
+            const std::int32_t EAfter = ElapsedFor(Msc + 1, After);
+            if (EAfter > P.FlashTime || EAfter < 0) {
+                Target = Msc + 1;
+                TargetE = EAfter;
+                Predicted = After;
+            }
+        }
+        if (!(TargetE > P.FlashTime || TargetE < 0)) {
             FKind = TKind::None;
             FSerial = pbBox->WaitForVblank(FClocked ? Msc : 0);
             return;
         }
         FlashOff();
         pbBox->Buffer().Clear(clBlack32);
-        FFrameElapsed = E;
+        FFrameElapsed = TargetE;
         // Without a total time the sweep has no speed: the cycle ends with the black window.
         if (P.TotalTime != 0) {
-            SweepX = SweepPosition(E, P.TotalTime, pbBox->width());
+            SweepX = SweepPosition(TargetE, P.TotalTime, pbBox->width());
             pbBox->Buffer().VertLine(SweepX, 0, pbBox->height(), clWhite32);
             pbBox->Flush();
             FFrameHasX = true;
@@ -334,7 +347,7 @@ void TForm2::NextFrame(std::uint64_t LastMsc)
             FFrameHasX = false;
             FPhase = TPhase::Ending;
         }
-        Submit(TKind::BlackOut, Msc, Predicted);
+        Submit(TKind::BlackOut, Target, Predicted);
         return;
     }
 

@@ -488,6 +488,21 @@ void TestUnit2::ClockedCycle()
     for (const TLogLine& L : Lines)
         Clears += L.Kind == "clear";
     QCOMPARE(Clears, 3);
+    // The black-out, which changes the whole window, is handed over while its vblank is still two away (where the
+    // flash lasts that long), so that the display has two periods for it.
+    int BlackOuts = 0;
+    for (const TLogLine& L : Lines) {
+        if (L.Kind == "flash")
+            FlashMsc = L.Msc;
+        if (L.Kind != "black-out")
+            continue;
+        const auto Sub = std::find_if(D.Submissions.begin(), D.Submissions.end(),
+                                      [&](const auto& X) { return X.Frame && X.Lit == L.Msc; });
+        QVERIFY(Sub != D.Submissions.end() && Sub != D.Submissions.begin());
+        QCOMPARE(Sub->Target, std::prev(Sub)->Lit + std::min<quint64>(2, L.Msc - FlashMsc));
+        ++BlackOuts;
+    }
+    QCOMPARE(BlackOuts, 3);
 }
 
 void TestUnit2::MissedVblankIsLoggedAndCaughtUp()
