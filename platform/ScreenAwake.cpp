@@ -2,12 +2,31 @@
 
 #include <QGuiApplication>
 
+#include <vector>
+
 namespace {
 
-class TNoScreenAwake : public TScreenAwake {
+// Holds and releases every one of its ways together.
+class TScreenAwakeAll : public TScreenAwake {
 public:
-    void Hold() override {}
-    void Release() override {}
+    void Add(std::unique_ptr<TScreenAwake> Way)
+    {
+        if (Way)
+            FWays.push_back(std::move(Way));
+    }
+    void Hold() override
+    {
+        for (auto& Way : FWays)
+            Way->Hold();
+    }
+    void Release() override
+    {
+        for (auto& Way : FWays)
+            Way->Release();
+    }
+
+private:
+    std::vector<std::unique_ptr<TScreenAwake>> FWays;
 };
 
 } // namespace
@@ -15,17 +34,18 @@ public:
 std::unique_ptr<TScreenAwake> CreateScreenAwake(QWidget& Window)
 {
     (void)Window;
-    std::unique_ptr<TScreenAwake> Awake;
+    auto All = std::make_unique<TScreenAwakeAll>();
     const QString Platform = QGuiApplication::platformName();
 #ifdef DADAVIDU3_X11
     if (Platform == QLatin1String("xcb"))
-        Awake = CreateX11ScreenAwake();
+        All->Add(CreateX11ScreenAwake());
 #endif
 #ifdef DADAVIDU3_WAYLAND
     if (Platform == QLatin1String("wayland"))
-        Awake = CreateWaylandScreenAwake(Window);
+        All->Add(CreateWaylandScreenAwake(Window));
 #endif
-    if (!Awake)
-        Awake = std::make_unique<TNoScreenAwake>();
-    return Awake;
+#ifdef DADAVIDU3_DBUS
+    All->Add(CreateDBusScreenAwake());
+#endif
+    return All;
 }

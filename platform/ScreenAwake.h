@@ -13,9 +13,9 @@ public:
     virtual void Release() = 0;
 };
 
-// The way the window's display path offers: the X server's screensaver suspension, or the Wayland compositor's idle
-// inhibitor for the window's surface. Where there is none, holding does nothing. The window must have its native
-// window.
+// Every way there is: the X server's screensaver suspension or the Wayland compositor's idle inhibitor for the
+// window's surface, and the desktop's screensaver inhibitor on the session bus. Where there is none, holding does
+// nothing. The window must have its native window.
 std::unique_ptr<TScreenAwake> CreateScreenAwake(QWidget& Window);
 
 #ifdef DADAVIDU3_X11
@@ -23,4 +23,8 @@ std::unique_ptr<TScreenAwake> CreateX11ScreenAwake();
 #endif
 #ifdef DADAVIDU3_WAYLAND
 std::unique_ptr<TScreenAwake> CreateWaylandScreenAwake(QWidget& Window);
+#endif
+#ifdef DADAVIDU3_DBUS
+// Nothing where there is no session bus.
+std::unique_ptr<TScreenAwake> CreateDBusScreenAwake();
 #endif
