@@ -64,6 +64,7 @@ public:
         std::int64_t SinceReport; // from the report before it arriving to this submission, us
         std::int64_t SinceVblank; // from that report's vblank time
         std::uint64_t Lit = 0;
+        bool Flash = false; // the disc: lit at the first vblank free, whichever that is
     };
     std::vector<TFrameTimes> Frames;
 
@@ -86,7 +87,9 @@ public:
     void Submit(const TFrame& Frame, std::uint64_t TargetMsc, std::uint64_t Serial) override
     {
         const std::int64_t Now = NowUs();
-        Frames.push_back({Serial, TargetMsc, Now, Now - FLastReport, Now - FLastUst});
+        const bool Flash = std::any_of(Frame.Ops.begin(), Frame.Ops.end(),
+                                       [](const TFrameOp& Op) { return Op.Kind == TFrameOp::TKind::Ellipse; });
+        Frames.push_back({Serial, TargetMsc, Now, Now - FLastReport, Now - FLastUst, 0, Flash});
         Inner->Submit(Frame, TargetMsc, Serial);
     }
     void Notify(std::uint64_t TargetMsc, std::uint64_t Serial) override { Inner->Notify(TargetMsc, Serial); }
@@ -126,7 +129,7 @@ TResult Measure(TForm2& F, bool Clocked, int Wanted)
         const auto& T = M->Frames[I];
         ++R.Frames;
         // A frame drawn for a vblank (not the flash, which takes the next one free) and lit later than it.
-        R.Missed += Clocked && T.Target != 0 && T.Lit > T.Target;
+        R.Missed += Clocked && !T.Flash && T.Target != 0 && T.Lit > T.Target;
         SinceReport.push_back(double(T.SinceReport));
         SinceVblank.push_back(double(T.SinceVblank));
     }

@@ -89,7 +89,10 @@ QImage Grab(const QRect& R)
 void Key(const QString& K) { Run("xdotool", {"key", K}); }
 void Click(const TWindow& W, int X, int Y)
 {
-    Run("xdotool", {"mousemove", "--sync", QString::number(W.Client.x() + X), QString::number(W.Client.y() + Y),
+    // A synchronous move waits for the pointer to move: it is first put a pixel beside the place, where it may
+    // already be.
+    const QString Left = QString::number(W.Client.x() + X), Top = QString::number(W.Client.y() + Y);
+    Run("xdotool", {"mousemove", QString::number(W.Client.x() + X + 1), Top, "mousemove", "--sync", Left, Top,
                     "click", "1"});
 }
 
