@@ -241,6 +241,11 @@ void TForm2::Presented(const TPresentation& P)
         FClock.Add(P.Msc, P.Ust);
     if (P.Serial == FSampleSerial) {
         FSampleSerial = 0;
+        if (!Timed) {
+            // Off the screen (minimised, covered, not yet mapped): the display says nothing; ask again later.
+            QTimer::singleShot(int(SampleEvery / 1000), this, [this] { SampleClock(); });
+            return;
+        }
         if (FPhase == TPhase::Learning && FClock.Reports() >= LearningReports)
             StartCycle();
         else
@@ -268,6 +273,24 @@ void TForm2::Presented(const TPresentation& P)
     if (FClocked && FTargetMsc != 0 && FKind != TKind::None && FKind != TKind::Flash)
         FollowLateness(Msc > FTargetMsc);
 
+    if (FClocked && !Timed) {
+        // A frame that did not reach the screen is reported at once: the cycle goes on when its vblank comes by
+        // the clock, never faster than the display would have let it.
+        const std::int64_t Wait = FClock.TimeOf(Msc) - NowUs();
+        if (Wait > 0) {
+            const std::uint64_t Serial = FSerial;
+            QTimer::singleShot(int((Wait + 999) / 1000), Qt::PreciseTimer, this, [this, Serial, Msc] {
+                if (FSerial == Serial)
+                    GoOn(Msc);
+            });
+            return;
+        }
+    }
+    GoOn(Msc);
+}
+
+void TForm2::GoOn(std::uint64_t Msc)
+{
     switch (FPhase) {
     case TPhase::Idle:
     case TPhase::Learning:

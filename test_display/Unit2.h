@@ -84,6 +84,8 @@ private:
     void SampleClock();
     void StartCycle();
     void Presented(const TPresentation& P);
+    // The cycle's next step once the frame before it was lit at vblank Msc.
+    void GoOn(std::uint64_t Msc);
     void NextFrame(std::uint64_t LastMsc);
     void FollowLateness(bool Late);
     void Submit(TKind Kind, std::uint64_t TargetMsc, std::int64_t Predicted);

@@ -11,6 +11,7 @@
 #include <QKeyEvent>
 #include <QScreen>
 #include <QTemporaryDir>
+#include <QElapsedTimer>
 #include <QTest>
 #include <QThread>
 
@@ -88,6 +89,7 @@ private slots:
     void MissedVblankIsLoggedAndCaughtUp();
     void FramesDrawnAheadForALateDisplay();
     void EscapeDuringClockedSweep();
+    void OffTheScreenTheClockSetsThePace();
     void TickColours();
     void LastLabel_data();
     void LastLabel();
@@ -565,6 +567,25 @@ void TestUnit2::EscapeDuringClockedSweep()
     QVERIFY(D.Submissions.size() <= After + 1);
     QVERIFY(!S.Form.Cycling());
     QVERIFY(!S.Form.Timer1->Enabled());
+}
+
+// A window whose frames do not reach the screen (minimised, or not exposed) gets each report at once and without
+// a vblank: the cycle still takes its time by the clock, and the clock is asked again only now and then, instead
+// of both spinning as fast as the reports come.
+void TestUnit2::OffTheScreenTheClockSetsThePace()
+{
+    TFakeShownForm S({8000, 20, 300, 20});
+    TFakeDisplay& D = *S.Display;
+    QVERIFY(RunCycle(S.Form));
+    D.Shown = false;
+    QElapsedTimer Timer;
+    Timer.start();
+    QVERIFY(RunCycle(S.Form));
+    QVERIFY2(Timer.elapsed() >= 300, qPrintable(QStringLiteral("a 300 ms sweep took %1 ms").arg(Timer.elapsed())));
+    const std::size_t Before = D.Submissions.size();
+    QTest::qWait(600);
+    QVERIFY2(D.Submissions.size() - Before <= 5,
+             qPrintable(QStringLiteral("%1 requests in 600 ms").arg(D.Submissions.size() - Before)));
 }
 
 void TestUnit2::TickColours()

@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QTest>
 
+#include <algorithm>
 #include <cstdio>
 
 namespace {
@@ -93,7 +94,11 @@ void TestWayland::CyclesTimedByPresentationFeedback()
     }
     QCOMPARE(Flashes, 3);
     QCOMPARE(Clears, 3);
-    QVERIFY(Lines.size() > 3 * 10);
+    // Several sweep frames a cycle, however slowly the compositor takes them.
+    for (int Cycle = 1; Cycle <= 3; ++Cycle)
+        QVERIFY(std::count_if(Lines.begin(), Lines.end(), [&](const TLine& L) {
+                    return L.Cycle == Cycle && L.Kind == "sweep";
+                }) >= 5);
     int Missed = 0;
     for (const TLine& L : Lines)
         Missed += L.Missed;
@@ -102,8 +107,10 @@ void TestWayland::CyclesTimedByPresentationFeedback()
 
 int main(int argc, char** argv)
 {
+    // The output's scale factor, 1 unless the environment asks for another; its size is the same to clients.
+    const int Scale = std::max(1, qEnvironmentVariableIntValue("DADAVIDU3_TEST_OUTPUT_SCALE"));
     TWeston Weston;
-    if (!Weston.Start(1280, 720))
+    if (!Weston.Start(1280, 720, Scale))
         return std::fprintf(stderr, "weston did not start\n"), 1;
     QApplication App(argc, argv);
     TestWayland Test;

@@ -24,6 +24,7 @@ public:
     std::uint64_t Current = 1000; // the vblank last lit
     int MissFrame = -1; // the frame, counted from 0, that misses its vblank by one
     int LateBy = 0;     // every frame is lit this many vblanks after the one it could first be lit at
+    bool Shown = true;  // false: nothing reaches the screen, and every report says so (as off the screen)
     std::unique_ptr<TPresenter> Inner;
     std::function<void()> AfterLit;
 
@@ -106,9 +107,9 @@ private:
             S.Reported = true;
             Current = std::max(Current, S.Lit);
             const double Late = Lateness(FReportCount++);
+            const TPresentMode Mode = !Shown ? TPresentMode::Direct : S.Frame ? TPresentMode::Copy : TPresentMode::Notify;
             if (OnPresented)
-                OnPresented({Serial, S.Lit, TimeOf(S.Lit) + std::int64_t(std::llround(Late)),
-                             S.Frame ? TPresentMode::Copy : TPresentMode::Notify});
+                OnPresented({Serial, S.Lit, TimeOf(S.Lit) + std::int64_t(std::llround(Late)), Mode});
             return;
         }
     }

@@ -7,7 +7,7 @@
 
 #include <csignal>
 
-bool TWeston::Start(int Width, int Height)
+bool TWeston::Start(int Width, int Height, int Scale)
 {
     if (!FRuntime.isValid())
         return false;
@@ -16,7 +16,8 @@ bool TWeston::Start(int Width, int Height)
     FWeston.setProcessChannelMode(QProcess::MergedChannels);
     FWeston.setStandardOutputFile(FRuntime.filePath("weston.log"));
     FWeston.start("weston", {"--backend=headless-backend.so", "--socket=dadavidu3-test", "--idle-time=0",
-                             QStringLiteral("--width=%1").arg(Width), QStringLiteral("--height=%1").arg(Height)});
+                             QStringLiteral("--width=%1").arg(Width), QStringLiteral("--height=%1").arg(Height),
+                             QStringLiteral("--scale=%1").arg(Scale)});
     if (!FWeston.waitForStarted())
         return false;
     for (int I = 0; I < 100 && !QFile::exists(FRuntime.filePath("dadavidu3-test")); ++I)

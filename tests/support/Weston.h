@@ -13,7 +13,8 @@ public:
     TWeston& operator=(const TWeston&) = delete;
     ~TWeston();
 
-    bool Start(int Width, int Height);
+    // An output Width x Height of a client's pixels, each Scale x Scale of the output's (weston's --scale).
+    bool Start(int Width, int Height, int Scale = 1);
     // A file in the compositor's runtime directory, where its log is kept.
     QString FilePath(const QString& Name) const { return FRuntime.filePath(Name); }
 
