@@ -45,7 +45,8 @@ std::unique_ptr<TScreenAwake> CreateScreenAwake(QWidget& Window)
         All->Add(CreateWaylandScreenAwake(Window));
 #endif
 #ifdef DADAVIDU3_DBUS
-    All->Add(CreateDBusScreenAwake());
+    All->Add(CreateDBusScreenAwake(QStringLiteral("freedesktop")));
+    All->Add(CreateDBusScreenAwake(QStringLiteral("gnome")));
 #endif
     return All;
 }

@@ -2,6 +2,7 @@
 
 #include <memory>
 
+class QString;
 class QWidget;
 
 // Keeps the screen from blanking and the screensaver from starting while a window is on it: a timing test may run
@@ -14,7 +15,8 @@ public:
 };
 
 // Every way there is: the X server's screensaver suspension or the Wayland compositor's idle inhibitor for the
-// window's surface, and the desktop's screensaver inhibitor on the session bus. Where there is none, holding does
+// window's surface, and the desktops' inhibitors on the session bus (the freedesktop screensaver's and GNOME's
+// session manager's). Where there is none, holding does
 // nothing. The window must have its native window.
 std::unique_ptr<TScreenAwake> CreateScreenAwake(QWidget& Window);
 
@@ -25,6 +27,7 @@ std::unique_ptr<TScreenAwake> CreateX11ScreenAwake();
 std::unique_ptr<TScreenAwake> CreateWaylandScreenAwake(QWidget& Window);
 #endif
 #ifdef DADAVIDU3_DBUS
-// Nothing where there is no session bus.
-std::unique_ptr<TScreenAwake> CreateDBusScreenAwake();
+// A desktop's inhibitor on the session bus: "freedesktop" (org.freedesktop.ScreenSaver) or "gnome"
+// (org.gnome.SessionManager). Nothing where there is no session bus.
+std::unique_ptr<TScreenAwake> CreateDBusScreenAwake(const QString& Desktop);
 #endif

@@ -1,6 +1,6 @@
-// The test window and the desktop's screensaver inhibitor on a session bus of the test's own (a private
-// dbus-daemon), with the desktop's service played by the test: inhibited while the window is shown, lifted when it
-// hides, each time, also when the window hides before the desktop has answered.
+// The test window and the desktops' inhibitors on a session bus of the test's own (a private dbus-daemon), the
+// freedesktop screensaver and GNOME's session manager played by the test: inhibited while the window is shown,
+// lifted when it hides, each time, also when the window hides before the desktop has answered.
 
 #include "Unit2.h"
 
@@ -17,22 +17,19 @@
 #include <csignal>
 #include <cstdio>
 
-// The desktop's org.freedesktop.ScreenSaver, answering Inhibit after a delay. (D-Bus knows the cookie as uint.)
-class TFakeScreenSaver : public QObject, protected QDBusContext {
+// A desktop's inhibitor, answering each inhibition after a delay. (D-Bus knows the cookie as uint.)
+class TFakeInhibitor : public QObject, protected QDBusContext {
     Q_OBJECT
-    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
 public:
-    QList<std::uint32_t> Held;
-    int Inhibits = 0, UnInhibits = 0, UnknownCookies = 0;
+    QList<uint> Held;
+    int Inhibits = 0, Lifts = 0, UnknownCookies = 0;
     int DelayMs = 0;
 
-public slots:
-    uint Inhibit(const QString& Application, const QString& Reason)
+protected:
+    uint Take()
     {
         ++Inhibits;
-        const std::uint32_t Cookie = FNext++;
-        if (Application.isEmpty() || Reason.isEmpty())
-            return 0;
+        const uint Cookie = FNext++;
         setDelayedReply(true);
         const QDBusMessage Call = message();
         QDBusConnection Bus = connection();
@@ -42,21 +39,45 @@ public slots:
         });
         return 0;
     }
-    void UnInhibit(uint Cookie)
+    void Lift(uint Cookie)
     {
-        ++UnInhibits;
+        ++Lifts;
         if (!Held.removeOne(Cookie))
             ++UnknownCookies;
     }
 
 private:
-    std::uint32_t FNext = 7;
+    uint FNext = 7;
+};
+
+// org.freedesktop.ScreenSaver, as KDE and others offer it.
+class TFakeScreenSaver : public TFakeInhibitor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.freedesktop.ScreenSaver")
+public slots:
+    uint Inhibit(const QString& Application, const QString& Reason)
+    {
+        return Application.isEmpty() || Reason.isEmpty() ? 0 : Take();
+    }
+    void UnInhibit(uint Cookie) { Lift(Cookie); }
+};
+
+// GNOME's session manager; only an inhibition of idleness (flag 8) is taken.
+class TFakeSessionManager : public TFakeInhibitor {
+    Q_OBJECT
+    Q_CLASSINFO("D-Bus Interface", "org.gnome.SessionManager")
+public slots:
+    uint Inhibit(const QString& Application, uint, const QString& Reason, uint Flags)
+    {
+        return Application.isEmpty() || Reason.isEmpty() || !(Flags & 8) ? 0 : Take();
+    }
+    void Uninhibit(uint Cookie) { Lift(Cookie); }
 };
 
 class TestScreenAwake : public QObject {
     Q_OBJECT
 public:
-    TFakeScreenSaver* Saver = nullptr;
+    QList<TFakeInhibitor*> Desktops;
 private slots:
     void InhibitedWhileShown_data();
     void InhibitedWhileShown();
@@ -74,22 +95,29 @@ void TestScreenAwake::InhibitedWhileShown()
 {
     QFETCH(int, DelayMs);
     QFETCH(bool, HideAtOnce);
-    Saver->DelayMs = DelayMs;
-    Saver->Inhibits = Saver->UnInhibits = Saver->UnknownCookies = 0;
+    for (TFakeInhibitor* D : Desktops) {
+        D->DelayMs = DelayMs;
+        D->Inhibits = D->Lifts = D->UnknownCookies = 0;
+    }
     TForm2 F;
     F.TestParameters = {60000, 20, 500, 20};
     for (int Showing = 0; Showing < 3; ++Showing) {
         F.Show();
         QVERIFY(QTest::qWaitForWindowExposed(&F));
-        QTRY_COMPARE(Saver->Inhibits, Showing + 1);
-        if (!HideAtOnce)
-            QTRY_COMPARE(Saver->Held.size(), 1);
+        for (TFakeInhibitor* D : Desktops) {
+            QTRY_COMPARE(D->Inhibits, Showing + 1);
+            if (!HideAtOnce)
+                QTRY_COMPARE(D->Held.size(), 1);
+        }
         QTest::keyClick(&F, Qt::Key_Escape);
         QVERIFY(!F.isVisible());
-        QTRY_COMPARE(Saver->UnInhibits, Showing + 1);
-        QCOMPARE(Saver->Held.size(), 0);
+        for (TFakeInhibitor* D : Desktops) {
+            QTRY_COMPARE(D->Lifts, Showing + 1);
+            QCOMPARE(D->Held.size(), 0);
+        }
     }
-    QCOMPARE(Saver->UnknownCookies, 0);
+    for (TFakeInhibitor* D : Desktops)
+        QCOMPARE(D->UnknownCookies, 0);
 }
 
 int main(int argc, char** argv)
@@ -105,12 +133,15 @@ int main(int argc, char** argv)
     {
         QApplication App(argc, argv);
         TFakeScreenSaver Saver;
+        TFakeSessionManager Session;
         QDBusConnection Desktop = QDBusConnection::connectToBus(QString::fromUtf8(Address), "desktop");
         if (!Desktop.registerService("org.freedesktop.ScreenSaver") ||
-            !Desktop.registerObject("/org/freedesktop/ScreenSaver", &Saver, QDBusConnection::ExportAllSlots))
-            return std::fprintf(stderr, "the fake screensaver could not take its name\n"), 1;
+            !Desktop.registerObject("/org/freedesktop/ScreenSaver", &Saver, QDBusConnection::ExportAllSlots) ||
+            !Desktop.registerService("org.gnome.SessionManager") ||
+            !Desktop.registerObject("/org/gnome/SessionManager", &Session, QDBusConnection::ExportAllSlots))
+            return std::fprintf(stderr, "the fake desktop could not take its names\n"), 1;
         TestScreenAwake Test;
-        Test.Saver = &Saver;
+        Test.Desktops = {&Saver, &Session};
         Result = QTest::qExec(&Test, argc, argv);
         QDBusConnection::disconnectFromBus("desktop");
     }
