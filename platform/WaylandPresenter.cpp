@@ -2,11 +2,8 @@
 
 #include "presentation-time-client-protocol.h"
 
-#include <QGuiApplication>
 #include <QSocketNotifier>
 #include <QWidget>
-#include <QWindow>
-#include <qpa/qplatformnativeinterface.h>
 
 #include <wayland-client.h>
 
@@ -17,13 +14,6 @@
 #include <chrono>
 
 namespace {
-
-void OnGlobal(void* Data, wl_registry* Registry, std::uint32_t Name, const char* Interface, std::uint32_t Version)
-{
-    static_cast<TWaylandPresenter*>(Data)->Global(Registry, Name, Interface, Version);
-}
-void OnGlobalRemove(void*, wl_registry*, std::uint32_t) {}
-const wl_registry_listener RegistryListener{OnGlobal, OnGlobalRemove};
 
 void OnClockId(void* Data, wp_presentation*, std::uint32_t Clock)
 {
@@ -56,34 +46,26 @@ std::int64_t NowUs()
 std::unique_ptr<TWaylandPresenter> TWaylandPresenter::For(QWidget* TopLevel, std::function<void(const TFrame&)> Paint,
                                                           std::function<void()> Touch)
 {
-    if (!TopLevel || QGuiApplication::platformName() != QLatin1String("wayland"))
-        return nullptr;
-    QPlatformNativeInterface* Native = QGuiApplication::platformNativeInterface();
-    QWindow* Window = TopLevel->windowHandle();
-    if (!Native || !Window)
-        return nullptr;
-    auto* Display = static_cast<wl_display*>(Native->nativeResourceForIntegration("wl_display"));
-    auto* Surface = static_cast<wl_surface*>(Native->nativeResourceForWindow("surface", Window));
-    if (!Display || !Surface)
+    const TWaylandTarget Target = WaylandTargetOf(TopLevel);
+    if (!Target.Display)
         return nullptr;
     std::unique_ptr<TWaylandPresenter> P(new TWaylandPresenter);
     P->FPaint = std::move(Paint);
     P->FTouch = std::move(Touch);
-    P->FDisplay = Display;
-    P->FSurface = Surface;
-    P->FQueue = wl_display_create_queue(Display);
-    P->FWrapper = static_cast<wl_display*>(wl_proxy_create_wrapper(Display));
-    wl_proxy_set_queue(reinterpret_cast<wl_proxy*>(P->FWrapper), P->FQueue);
-    P->FRegistry = wl_display_get_registry(P->FWrapper);
-    wl_registry_add_listener(P->FRegistry, &RegistryListener, P.get());
-    // The globals, then the presentation clock's id.
-    wl_display_roundtrip_queue(Display, P->FQueue);
+    P->FDisplay = Target.Display;
+    P->FSurface = Target.Surface;
+    TWaylandPresenter* Globals = P.get();
+    P->FQueue = std::make_unique<TWaylandQueue>(
+        Target.Display, [Globals](wl_registry* Registry, std::uint32_t Name, const char* Interface) {
+            Globals->Global(Registry, Name, Interface);
+        });
     if (!P->FPresentation)
         return nullptr;
-    wl_display_roundtrip_queue(Display, P->FQueue);
+    // The presentation clock's id.
+    P->FQueue->Roundtrip();
 
     TWaylandPresenter* Self = P.get();
-    P->FNotifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(Display), QSocketNotifier::Read);
+    P->FNotifier = std::make_unique<QSocketNotifier>(wl_display_get_fd(Target.Display), QSocketNotifier::Read);
     QObject::connect(P->FNotifier.get(), &QSocketNotifier::activated, &P->FReports, [Self] { Self->Dispatch(); });
     P->FPoll.setTimerType(Qt::PreciseTimer);
     P->FPoll.setInterval(1);
@@ -98,12 +80,6 @@ TWaylandPresenter::~TWaylandPresenter()
         wp_presentation_feedback_destroy(P.Feedback);
     if (FPresentation)
         wp_presentation_destroy(FPresentation);
-    if (FRegistry)
-        wl_registry_destroy(FRegistry);
-    if (FWrapper)
-        wl_proxy_wrapper_destroy(FWrapper);
-    if (FQueue)
-        wl_event_queue_destroy(FQueue);
 }
 
 std::string TWaylandPresenter::PathName() const
@@ -114,7 +90,7 @@ std::string TWaylandPresenter::PathName() const
     return "Wayland presentation-time (compositor's clock)";
 }
 
-void TWaylandPresenter::Global(wl_registry* Registry, std::uint32_t Name, const char* Interface, std::uint32_t)
+void TWaylandPresenter::Global(wl_registry* Registry, std::uint32_t Name, const char* Interface)
 {
     if (std::string(Interface) != wp_presentation_interface.name)
         return;
@@ -196,14 +172,14 @@ void TWaylandPresenter::Discarded(struct wp_presentation_feedback* Feedback)
 void TWaylandPresenter::Dispatch()
 {
     // Read what has arrived, if Qt has not already, then handle what is queued for this presenter.
-    if (wl_display_prepare_read_queue(FDisplay, FQueue) == 0) {
+    if (wl_display_prepare_read_queue(FDisplay, FQueue->Queue()) == 0) {
         pollfd Fd{wl_display_get_fd(FDisplay), POLLIN, 0};
         if (poll(&Fd, 1, 0) > 0)
             wl_display_read_events(FDisplay);
         else
             wl_display_cancel_read(FDisplay);
     }
-    wl_display_dispatch_queue_pending(FDisplay, FQueue);
+    wl_display_dispatch_queue_pending(FDisplay, FQueue->Queue());
     if (FPending.empty())
         FPoll.stop();
 }

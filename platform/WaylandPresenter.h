@@ -1,6 +1,7 @@
 #pragma once
 
 #include "Presenter.h"
+#include "WaylandQueue.h"
 
 #include <QObject>
 #include <QTimer>
@@ -10,10 +11,6 @@
 
 class QSocketNotifier;
 class QWidget;
-struct wl_display;
-struct wl_event_queue;
-struct wl_registry;
-struct wl_surface;
 struct wp_presentation;
 struct wp_presentation_feedback;
 
@@ -38,7 +35,7 @@ public:
     bool NeedsWholePicture() const override { return false; }
 
     // Protocol callbacks.
-    void Global(wl_registry* Registry, std::uint32_t Name, const char* Interface, std::uint32_t Version);
+    void Global(wl_registry* Registry, std::uint32_t Name, const char* Interface);
     void ClockId(std::uint32_t Clock) { FClockId = Clock; }
     void Presented(wp_presentation_feedback* Feedback, std::uint64_t Seconds, std::uint32_t Nanoseconds,
                    std::uint32_t Refresh, std::uint64_t Seq, std::uint32_t Flags);
@@ -53,9 +50,7 @@ private:
     std::function<void()> FTouch;
     wl_display* FDisplay = nullptr;
     wl_surface* FSurface = nullptr;
-    wl_event_queue* FQueue = nullptr;
-    wl_display* FWrapper = nullptr;
-    wl_registry* FRegistry = nullptr;
+    std::unique_ptr<TWaylandQueue> FQueue;
     wp_presentation* FPresentation = nullptr;
     std::uint32_t FClockId = 1; // CLOCK_MONOTONIC until the compositor says otherwise
     std::uint32_t FRefreshNs = 0;

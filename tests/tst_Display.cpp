@@ -407,18 +407,14 @@ void TestDisplay::StripsStayPutThroughRoundTrips()
     for (int Trip = 0; Trip < 8; ++Trip) {
         Run("wmctrl", {"-r", "Detection Test", "-b", "remove,maximized_vert,maximized_horz"});
         Run("xdotool", {"windowsize", "--sync", T.Id, "900", QString::number(500 + 37 * Trip)});
-        QElapsedTimer Timer;
-        Timer.start();
-        std::optional<TWindow> Small;
-        do {
-            Small = FindWindow("Detection Test");
-        } while ((!Small || Small->Client.width() != 900) && Timer.elapsed() < 5000);
+        const auto Small = WaitForWidth("Detection Test", 900);
         QVERIFY(Small && Small->Client.width() == 900);
         Run("wmctrl", {"-r", "Detection Test", "-b", "add,maximized_vert,maximized_horz"});
         const auto Again = WaitForMaximised("Detection Test");
         QVERIFY(Again);
         QCOMPARE(Again->Client, T.Client);
-        Timer.restart();
+        QElapsedTimer Timer;
+        Timer.start();
         auto Runs = StripRuns(*Again);
         while (Runs != First && Timer.elapsed() < 2000)
             Runs = StripRuns(*Again);
@@ -442,12 +438,7 @@ void TestDisplay::ResizeDuringASweepRedrawsAtOnce()
         } else {
             Run("wmctrl", {"-r", "Detection Test", "-b", "add,maximized_vert,maximized_horz"});
         }
-        QElapsedTimer Timer;
-        Timer.start();
-        std::optional<TWindow> W;
-        do {
-            W = FindWindow("Detection Test");
-        } while ((!W || W->Client.width() != (Restore ? 900 : T.Client.width())) && Timer.elapsed() < 5000);
+        const auto W = WaitForWidth("Detection Test", Restore ? 900 : T.Client.width());
         QVERIFY(W);
         QCOMPARE(W->Client.width(), Restore ? 900 : T.Client.width());
         QThread::msleep(300);

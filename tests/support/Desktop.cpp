@@ -65,12 +65,16 @@ bool WaitForNoWindow(const QString& Title, int Ms)
 
 std::optional<TWindow> WaitForMaximised(const QString& Title, int Ms, int Width)
 {
-    const int ScreenWidth = Width > 0 ? Width : QGuiApplication::primaryScreen()->geometry().width();
+    return WaitForWidth(Title, Width > 0 ? Width : QGuiApplication::primaryScreen()->geometry().width(), Ms);
+}
+
+std::optional<TWindow> WaitForWidth(const QString& Title, int Width, int Ms)
+{
     QElapsedTimer Timer;
     Timer.start();
     QSize Last;
     while (Timer.elapsed() < Ms) {
-        if (const auto W = FindWindow(Title); W && W->Client.width() == ScreenWidth) {
+        if (const auto W = FindWindow(Title); W && W->Client.width() == Width) {
             if (W->Client.size() == Last)
                 return W;
             Last = W->Client.size();

@@ -27,6 +27,8 @@ bool WaitForNoWindow(const QString& Title, int Ms = 10000);
 // The window once the window manager has maximised it: the given width (the primary screen's unless given), and
 // the same size twice in a row.
 std::optional<TWindow> WaitForMaximised(const QString& Title, int Ms = 10000, int Width = 0);
+// The window once its client area has this width, the same size twice in a row.
+std::optional<TWindow> WaitForWidth(const QString& Title, int Width, int Ms = 5000);
 
 // A part of the screen, in screen coordinates.
 QImage Grab(const QRect& R);
