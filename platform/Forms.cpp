@@ -10,6 +10,42 @@
 #include <QShowEvent>
 #include <QWindow>
 
+#include <cmath>
+
+namespace {
+
+bool Whole(double Ratio)
+{
+    return Ratio >= 1 && Ratio <= 64 && Ratio == std::floor(Ratio);
+}
+
+int ToPixel(int Logical, double Scale)
+{
+    return int(std::floor(Logical * Scale + 0.5));
+}
+
+} // namespace
+
+int WholePixelRatio(const QWidget* Widget)
+{
+    const double Ratio = Widget->devicePixelRatioF();
+    return Whole(Ratio) ? int(Ratio) : 1;
+}
+
+double BitmapScale(const QWidget* Widget)
+{
+    const double Ratio = Widget->devicePixelRatioF();
+    return Whole(Ratio) || !(Ratio > 0) ? 1.0 : Ratio;
+}
+
+TRect PixelRect(const QWidget* Widget)
+{
+    const QPoint At = Widget->isWindow() ? QPoint(0, 0) : Widget->mapTo(Widget->window(), QPoint(0, 0));
+    const double S = BitmapScale(Widget);
+    return {ToPixel(At.x(), S), ToPixel(At.y(), S), ToPixel(At.x() + Widget->width(), S),
+            ToPixel(At.y() + Widget->height(), S)};
+}
+
 TControl::TControl(QWidget* Parent) : QWidget(Parent)
 {
     setFocusPolicy(Qt::NoFocus);
@@ -23,7 +59,7 @@ void TControl::SetBounds(int Left, int Top, int Width, int Height)
         BoundsChanged();
 }
 
-TForm::TForm() : QWidget(nullptr, Qt::Window) {}
+TForm::TForm() : QWidget(nullptr, Qt::Window), FLastScale(BitmapScale(this)) {}
 
 TForm::~TForm() = default;
 
@@ -140,6 +176,12 @@ bool TForm::eventFilter(QObject* Watched, QEvent* Event)
         // system gave it; after that they are held.
         for (TAnchored& A : FAnchored)
             A.Vertical.Held = true;
+        if (BitmapScale(this) != FLastScale) {
+            FLastScale = BitmapScale(this);
+            for (TControl* Control : findChildren<TControl*>())
+                Control->BoundsChanged();
+            FormResize();
+        }
         if (FKeepScreenAwake && !FScreenAwake) {
             FScreenAwake = CreateScreenAwake(*this);
             FScreenAwake->Hold();
@@ -166,6 +208,7 @@ void TForm::SizeChanged()
         return;
     const bool HeightChanged = Now.height() != FLastClientSize.height();
     FLastClientSize = Now;
+    FLastScale = BitmapScale(this);
     PlaceControls(HeightChanged);
     FormResize();
 }

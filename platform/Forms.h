@@ -2,6 +2,7 @@
 
 #include "Anchors.h"
 #include "Color32.h"
+#include "Rect.h"
 #include "ScreenAwake.h"
 
 #include <QSize>
@@ -12,19 +13,37 @@
 
 constexpr int VK_ESCAPE = 27;
 
+// How a window's pixels map to the display's. At a whole device pixel ratio s a pixel of the window's bitmaps is
+// shown as an s x s square of the display's (WholePixelRatio s, BitmapScale 1). At a fractional ratio the bitmaps
+// are made in the display's own pixels instead (WholePixelRatio 1, BitmapScale the ratio), so that every pixel
+// drawn is one on the screen.
+int WholePixelRatio(const QWidget* Widget);
+double BitmapScale(const QWidget* Widget);
+// Where a widget stands in its window, in bitmap pixels: each edge at the nearest bitmap pixel edge, halves
+// rounded up, which is where Qt paints it.
+TRect PixelRect(const QWidget* Widget);
+
 // A child control. It learns of every change of its size at once, through BoundsChanged, whether its window is
 // shown or not (Qt holds a hidden widget's resize event back until it is shown).
 class TControl : public QWidget {
 public:
     explicit TControl(QWidget* Parent);
     void SetBounds(int Left, int Top, int Width, int Height);
+    // The control's size in the pixels of its bitmaps (see BitmapScale).
+    int PixelWidth() const { return PixelRect(this).Width(); }
+    int PixelHeight() const { return PixelRect(this).Height(); }
 
 protected:
+    // After every change of the control's size, and of its window's bitmap pixels.
     virtual void BoundsChanged() {}
+
+private:
+    friend class TForm;
 };
 
 // A top-level window with the events of a form. The resize handler runs after every change of the client size,
-// hidden or not, once the children have been placed anew; the show handler runs when the window goes from hidden
+// hidden or not, once the children have been placed anew, and when the window reaches the screen with bitmap
+// pixels of another size (moved to a monitor of another scale factor); the show handler runs when the window goes from hidden
 // to visible, before it reaches the screen.
 class TForm : public QWidget {
 public:
@@ -81,6 +100,7 @@ private:
     void PlaceControls(bool HeightChanged);
 
     QSize FLastClientSize{-1, -1};
+    double FLastScale = 0;
     bool FKeepScreenAwake = false;
     std::unique_ptr<TScreenAwake> FScreenAwake;
     std::vector<TControl*> FClientAligned;

@@ -21,7 +21,10 @@ void TImage32::paintEvent(QPaintEvent* Event)
     Painter.fillRect(rect(), palette().color(QPalette::Window));
     if (FBitmap.Empty())
         return;
-    const QImage Picture(reinterpret_cast<const uchar*>(FBitmap.Bits()), FBitmap.Width(), FBitmap.Height(),
-                         FBitmap.Width() * 4, QImage::Format_RGB32);
+    // The bitmap is in the window's bitmap pixels: at a fractional scale factor one of its pixels is one of the
+    // display's. (A picture over writable memory takes the ratio without a copy; nothing writes to it.)
+    QImage Picture(const_cast<uchar*>(reinterpret_cast<const uchar*>(FBitmap.Bits())), FBitmap.Width(),
+                   FBitmap.Height(), FBitmap.Width() * 4, QImage::Format_RGB32);
+    Picture.setDevicePixelRatio(BitmapScale(this));
     Painter.drawImage(0, 0, Picture);
 }

@@ -5,7 +5,7 @@
 
 #include <QImage>
 
-// Shows a bitmap unscaled at its top-left corner, pixel for pixel. Where the bitmap does not reach, the control
+// Shows a bitmap unscaled at its top-left corner, pixel for pixel, in the window's bitmap pixels (BitmapScale). Where the bitmap does not reach, the control
 // shows its window's colour.
 class TImage32 : public TControl {
 public:

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cmath>
 
 namespace {
 
@@ -65,7 +66,7 @@ void TPaintBox32::BoundsChanged()
             return Surface;
         return Buffer;
     };
-    FBuffer.SetSize(Side(FBuffer.Width(), width()), Side(FBuffer.Height(), height()));
+    FBuffer.SetSize(Side(FBuffer.Width(), PixelWidth()), Side(FBuffer.Height(), PixelHeight()));
     if (FBufferImage.width() != FBuffer.Width() || FBufferImage.height() != FBuffer.Height()) {
         FBufferImage = FBuffer.Empty() ? QImage()
                                        : QImage(reinterpret_cast<const uchar*>(FBuffer.Bits()), FBuffer.Width(),
@@ -89,6 +90,8 @@ TPresenter* TPaintBox32::Presenter()
     // a window moved to a monitor of another scale factor maps its pixels anew.
     const WId Id = window()->internalWinId();
     const qreal Ratio = devicePixelRatioF();
+    if (Ratio != FPresenterRatio && FPresenterRatio != 0)
+        BoundsChanged();
     if (!FPresenter || Id != FPresenterWindow || Ratio != FPresenterRatio) {
         SetPresenter(DisplayPresenter());
         FOwnPresenter = true;
@@ -126,8 +129,9 @@ void TPaintBox32::SetPresenter(std::unique_ptr<TPresenter> Presenter)
 void TPaintBox32::VisibleParts(std::vector<TRect>& Out)
 {
     Out.clear();
-    if (width() > 0 && height() > 0)
-        Out.push_back({0, 0, width(), height()});
+    const TRect Own = PixelRect(this);
+    if (!Own.IsEmpty())
+        Out.push_back({0, 0, Own.Width(), Own.Height()});
     QWidget* Parent = parentWidget();
     if (!Parent)
         return;
@@ -140,7 +144,8 @@ void TPaintBox32::VisibleParts(std::vector<TRect>& Out)
         auto* Sibling = qobject_cast<QWidget*>(Child);
         if (!InFront || !Sibling || Sibling->isHidden())
             continue;
-        const TRect Cover = ToTRect(Sibling->geometry().translated(-pos()));
+        TRect Cover = PixelRect(Sibling);
+        Cover = {Cover.Left - Own.Left, Cover.Top - Own.Top, Cover.Right - Own.Left, Cover.Bottom - Own.Top};
         FNext.clear();
         for (const TRect& P : Out)
             SubtractRect(P, Cover, FNext);
@@ -150,7 +155,7 @@ void TPaintBox32::VisibleParts(std::vector<TRect>& Out)
 
 void TPaintBox32::CanvasDraw(TFrameOp::TKind Kind, const TRect& Box, TColor32 Color)
 {
-    const TRect Area = Intersect(Box, {0, 0, width(), height()});
+    const TRect Area = Intersect(Box, Bounds());
     if (Kind == TFrameOp::TKind::Fill) {
         // Where the buffer already holds the fill colour, the window agrees with it again.
         FWindowDiffers.RemoveInside(Area);
@@ -179,7 +184,7 @@ void TPaintBox32::Flush()
         FChanges.Reset();
         return;
     }
-    const TRect Surface{0, 0, width(), height()};
+    const TRect Surface = Bounds();
     auto CopyOf = [&](const TRect& R) {
         const TRect Cut = Intersect(R, Surface);
         if (!Cut.IsEmpty())
@@ -217,7 +222,7 @@ std::uint64_t TPaintBox32::Present(std::uint64_t TargetMsc)
     }
     if (P->NeedsWholePicture()) {
         // Everything the buffer holds goes first, as one fill and the pixels that differ from it.
-        const TRect Surface{0, 0, width(), height()};
+        const TRect Surface = Bounds();
         FParts.clear();
         for (const TRect& E : FBuffer.Exceptions())
             if (!Intersect(E, Surface).IsEmpty())
@@ -230,12 +235,12 @@ std::uint64_t TPaintBox32::Present(std::uint64_t TargetMsc)
     }
     FFrame.Buffer = &FBuffer;
     VisibleParts(FFrame.Visible);
-    const QPoint Offset = mapTo(window(), QPoint(0, 0));
-    FFrame.OffsetX = Offset.x();
-    FFrame.OffsetY = Offset.y();
+    const TRect Own = PixelRect(this);
+    FFrame.OffsetX = Own.Left;
+    FFrame.OffsetY = Own.Top;
     if (P->HasClock())
         for (const TFrameOp& Op : FFrame.Ops)
-            QtCopyIsStale(Intersect(Op.Rect, {0, 0, width(), height()}));
+            QtCopyIsStale(Intersect(Op.Rect, Bounds()));
     FInFlight.push_back(Serial);
     P->Submit(FFrame, TargetMsc, Serial);
     FFrame.Ops.clear();
@@ -290,7 +295,7 @@ void TPaintBox32::SyncQtCopy()
         return;
     const TRect Stale = FQtStale;
     FQtStale = {};
-    update(ToQRect(Stale));
+    update(ToLogical(Stale, true));
 }
 
 void TPaintBox32::PaintThroughQt(const TFrame& Frame)
@@ -301,7 +306,7 @@ void TPaintBox32::PaintThroughQt(const TFrame& Frame)
         for (const TRect& V : Frame.Visible) {
             const TRect Cut = Intersect(Op.Rect, V);
             if (!Cut.IsEmpty())
-                Region += ToQRect(Cut);
+                Region += ToLogical(Cut, true);
         }
     if (Region.isEmpty())
         return;
@@ -325,7 +330,7 @@ void TPaintBox32::TouchThroughQt()
     TFrame Touch;
     Touch.Ops.push_back(Canvas ? FLastCanvasOp : TFrameOp{TFrameOp::TKind::Copy, Pixel});
     FPaintingFrame = &Touch;
-    repaint(ToQRect(Pixel));
+    repaint(ToLogical(Pixel, true));
     FPaintingFrame = nullptr;
     Application::WaitForDisplay();
 }
@@ -358,10 +363,40 @@ void TPaintBox32::PaintOp(QPainter& Painter, const TFrameOp& Op)
     }
 }
 
+TRect TPaintBox32::Bounds() const
+{
+    return {0, 0, PixelWidth(), PixelHeight()};
+}
+
+QRect TPaintBox32::ToLogical(const TRect& R, bool Outward) const
+{
+    const double S = BitmapScale(this);
+    if (S == 1)
+        return ToQRect(R);
+    auto Edge = [&](int V, bool Up) { return int(Up ? std::ceil(V / S - 1e-9) : std::floor(V / S + 1e-9)); };
+    const int L = Edge(R.Left, !Outward), T = Edge(R.Top, !Outward);
+    return QRect(L, T, Edge(R.Right, Outward) - L, Edge(R.Bottom, Outward) - T);
+}
+
+TRect TPaintBox32::ToPixels(const QRect& R, bool Outward) const
+{
+    const double S = BitmapScale(this);
+    const TRect Logical = ToTRect(R);
+    if (S == 1)
+        return Logical;
+    auto Edge = [&](int V, bool Up) { return int(Up ? std::ceil(V * S - 1e-9) : std::floor(V * S + 1e-9)); };
+    return {Edge(Logical.Left, !Outward), Edge(Logical.Top, !Outward), Edge(Logical.Right, Outward),
+            Edge(Logical.Bottom, Outward)};
+}
+
 void TPaintBox32::paintEvent(QPaintEvent* Event)
 {
     QPainter Painter(this);
     Painter.setClipRegion(Event->region());
+    // Everything below is in bitmap pixels: at a fractional scale factor those of the display.
+    const double S = BitmapScale(this);
+    if (S != 1)
+        Painter.scale(1 / S, 1 / S);
     if (FPaintingFrame) {
         // A frame's operations in their order: a fill or copy from the buffer shows what the buffer holds, the
         // canvas's own draw on top of what came before.
@@ -376,7 +411,8 @@ void TPaintBox32::paintEvent(QPaintEvent* Event)
     if (FBufferImage.isNull())
         return;
     for (const QRect& R : Event->region()) {
-        Painter.drawImage(R.topLeft(), FBufferImage, R);
-        FWindowDiffers.RemoveInside(ToTRect(R));
+        const QRect Pixels = ToQRect(ToPixels(R, true));
+        Painter.drawImage(Pixels.topLeft(), FBufferImage, Pixels);
+        FWindowDiffers.RemoveInside(ToPixels(R, false));
     }
 }

@@ -35,7 +35,8 @@ private:
     TColor32 FBrushColor = clWhite32;
 };
 
-// A drawing surface with a back buffer at least as large as itself. What the canvas draws and what a flush takes
+// A drawing surface with a back buffer at least as large as itself, both in the window's bitmap pixels
+// (PixelWidth x PixelHeight; see BitmapScale), as are the canvas's coordinates. What the canvas draws and what a flush takes
 // from the buffer make up a frame; Present hands the frame to the display for a vertical blank, and OnPresented
 // tells when it was lit. A repaint asked for by the window system copies the buffer again and never clears.
 // Siblings in front of the surface are taken as opaque: nothing is drawn where they stand.
@@ -81,6 +82,11 @@ private:
     friend class TCanvas;
 
     void CanvasDraw(TFrameOp::TKind Kind, const TRect& Box, TColor32 Color);
+    // The surface in its bitmap pixels, and areas of it between those and Qt's logical pixels: outward, every
+    // pixel the area touches; inward, only those it covers whole.
+    TRect Bounds() const;
+    QRect ToLogical(const TRect& R, bool Outward) const;
+    TRect ToPixels(const QRect& R, bool Outward) const;
     bool OnScreen() const;
     // The parts of the surface that no sibling in front covers.
     void VisibleParts(std::vector<TRect>& Out);

@@ -48,7 +48,6 @@ std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void
 #endif
     (void)Touch;
 #ifdef DADAVIDU3_X11
-    // At a fractional scale factor only Qt knows how its pixels map to the display's.
     if (auto X11 = TX11Presenter::For(Surface->window()))
         return X11;
 #endif

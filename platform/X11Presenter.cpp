@@ -1,6 +1,7 @@
 #include "X11Presenter.h"
 
 #include "Ellipse.h"
+#include "Forms.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -96,12 +97,9 @@ std::unique_ptr<TX11Presenter> TX11Presenter::For(QWidget* TopLevel)
     P->FPresentOpcode = Present->major_opcode;
 
     P->FTopLevel = TopLevel;
-    // At a whole scale factor each of the window's pixels is a square of the display's; other factors are Qt's
-    // to map.
-    const double Ratio = TopLevel->devicePixelRatioF();
-    if (Ratio < 1 || Ratio > 8 || Ratio != std::floor(Ratio))
-        return nullptr;
-    P->FScale = int(Ratio);
+    // At a whole scale factor each of the window's bitmap pixels is a square of the display's; at any other the
+    // window's bitmaps are in the display's pixels already.
+    P->FScale = WholePixelRatio(TopLevel);
     P->FWindow = xcb_window_t(TopLevel->winId());
     if (!PlainTrueColour(C, P->FWindow, P->FDepth))
         return nullptr;
@@ -152,7 +150,8 @@ std::string TX11Presenter::PathName() const
 
 bool TX11Presenter::NeedsWholePicture() const
 {
-    return FWhole || FTopLevel->width() != FPixmapWidth || FTopLevel->height() != FPixmapHeight;
+    const TRect Window = PixelRect(FTopLevel);
+    return FWhole || Window.Width() * FScale != FPixmapWidth || Window.Height() * FScale != FPixmapHeight;
 }
 
 void TX11Presenter::PutImage(const TBitmap32& Source, const TRect& From, int DX, int DY)
@@ -193,7 +192,8 @@ void TX11Presenter::PutImage(const TBitmap32& Source, const TRect& From, int DX,
 void TX11Presenter::Draw(const TFrame& Frame)
 {
     xcb_connection_t* C = Conn(FConnection);
-    const int W = FTopLevel->width() * FScale, H = FTopLevel->height() * FScale;
+    const TRect Window = PixelRect(FTopLevel);
+    const int W = Window.Width() * FScale, H = Window.Height() * FScale;
     if (W != FPixmapWidth || H != FPixmapHeight || !FPixmap) {
         if (FPixmap)
             xcb_free_pixmap(C, FPixmap);

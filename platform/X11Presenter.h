@@ -15,7 +15,7 @@ class QWidget;
 // is drawn by the server into a pixmap that mirrors the window (solid fills and arcs sent as requests, pixels
 // only where they are not fills), then presented for its vblank with an update region of just the changed
 // parts; the server's PresentCompleteNotify gives the vblank's counter and time. Only for the common 24-bit
-// true-colour windows, at a whole scale factor; For() gives nothing where the server lacks Present or the window is
+// true-colour windows, at every scale factor (see BitmapScale); For() gives nothing where the server lacks Present or the window is
 // of another kind.
 class TX11Presenter : public TPresenter {
 public:

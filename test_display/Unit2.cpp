@@ -143,13 +143,13 @@ void TForm2::FormClose()
 void TForm2::FlashOn()
 {
     pbBox->Canvas().SetBrushColor(clWhite32);
-    pbBox->Canvas().Ellipse(0, 0, pbBox->width(), pbBox->height());
+    pbBox->Canvas().Ellipse(0, 0, pbBox->PixelWidth(), pbBox->PixelHeight());
 }
 
 void TForm2::FlashOff()
 {
     pbBox->Canvas().SetBrushColor(clBlack32);
-    pbBox->Canvas().FillRect(0, 0, ClientWidth(), ClientHeight());
+    pbBox->Canvas().FillRect(0, 0, pbBox->PixelWidth(), pbBox->PixelHeight());
 }
 
 void TForm2::ClearSweep()
@@ -161,7 +161,7 @@ void TForm2::ClearSweep()
 void TForm2::DrawSweep()
 {
     TBitmap32& Buffer = pbBox->Buffer();
-    const int H = pbBox->height();
+    const int H = pbBox->PixelHeight();
     Buffer.Clear(clBlack32);
     Buffer.VertLine(SweepX, 0, H, clWhite32);
     Buffer.VertLine(SweepX + 1, 0, H, clWhite32);
@@ -360,8 +360,8 @@ void TForm2::NextFrame(std::uint64_t LastMsc)
         FFrameElapsed = TargetE;
         // Without a total time the sweep has no speed: the cycle ends with the black window.
         if (P.TotalTime != 0) {
-            SweepX = SweepPosition(TargetE, P.TotalTime, pbBox->width());
-            pbBox->Buffer().VertLine(SweepX, 0, pbBox->height(), clWhite32);
+            SweepX = SweepPosition(TargetE, P.TotalTime, pbBox->PixelWidth());
+            pbBox->Buffer().VertLine(SweepX, 0, pbBox->PixelHeight(), clWhite32);
             pbBox->Flush();
             FFrameHasX = true;
             FPhase = TPhase::Sweep;
@@ -374,7 +374,7 @@ void TForm2::NextFrame(std::uint64_t LastMsc)
         return;
     }
 
-    SweepX = SweepPosition(E, P.TotalTime, pbBox->width());
+    SweepX = SweepPosition(E, P.TotalTime, pbBox->PixelWidth());
     DrawSweep();
     FFrameElapsed = E;
     FFrameHasX = true;
@@ -405,9 +405,13 @@ void TForm2::FormResize()
     for (TImage32* Grid : {Grid1, Grid2, Grid3})
         SetControlHeight(Grid, StripHeight);
 
+    // The scale is drawn in the window's bitmap pixels: at a fractional scale factor in the display's own, with
+    // every length of a scale of 1 grown by it.
     TBitmap32& Bitmap = *GridBitmap;
-    const int W = ClientWidth();
-    const int H = Grid1->height();
+    const double S = BitmapScale(this);
+    const int W = Grid1->PixelWidth();
+    const int H = Grid1->PixelHeight();
+    const int Inset = int(std::lround(10 * S));
     Bitmap.SetSize(W, H);
     Bitmap.FillRect(0, 0, W, H, clBlack32);
     Bitmap.HorzLine(0, H / 2, W, clYellow32);
@@ -428,15 +432,15 @@ void TForm2::FormResize()
         if (K == 0)
             Bitmap.VertLine(X, 0, H, clWhite32);
         else
-            Bitmap.VertLine(X, 10, H - 10, TickColors[K]);
+            Bitmap.VertLine(X, Inset, H - Inset, TickColors[K]);
         P = static_cast<long double>(P) + Spacing;
         if (K == 0) {
             const QString Label = QString::number(std::int32_t(V));
-            const TTextExtent Extent = TextExtent(Label);
+            const TTextExtent Extent = TextExtent(Label, S);
             const int L = X - Extent.cx / 2;
             const int T = H / 2 - Extent.cy / 2;
             Bitmap.FillRect(L, T, L + Extent.cx, T + Extent.cy, clBlack32);
-            RenderText(Bitmap, L, T, Label, clWhite32);
+            RenderText(Bitmap, L, T, Label, clWhite32, S);
         }
         K = (K + 1) % 5;
         V += std::uint32_t(TestParameters.GridTick);
