@@ -1,0 +1,1067 @@
+#include "Reader.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+#include <numeric>
+#include <optional>
+
+namespace {
+
+using cv::Point2d;
+
+// The window's proportions: the strips' centre lines stand equally far apart, and a strip is this fraction of
+// that distance high (a sixth of the window's height against 60 of its 205 design rows).
+constexpr double StripOfSpacing = 205.0 / 360.0;
+// Where the ticks are read: bands a quarter of a strip's height above and below its centre line, clear of the
+// labels; the band's lines lie this far apart, in strip heights.
+constexpr double BandOffset = 0.25;
+constexpr double BandStep = 0.035;
+constexpr int BandLines = 5;
+
+double Dot(Point2d A, Point2d B) { return A.x * B.x + A.y * B.y; }
+double Norm(Point2d A) { return std::sqrt(Dot(A, A)); }
+Point2d Unit(Point2d A) { return A * (1.0 / std::max(Norm(A), 1e-12)); }
+// The normal of a direction that points right, pointing down.
+Point2d Down(Point2d D) { return {-D.y, D.x}; }
+
+struct TLine {
+    Point2d P; // a point on it
+    Point2d D; // unit direction, pointing right
+    double At(Point2d Q) const { return Dot(Q - P, Down(D)); }
+    double Along(Point2d Q) const { return Dot(Q - P, D); }
+    Point2d Point(double S) const { return P + D * S; }
+};
+
+cv::Vec3d Homogeneous(Point2d P) { return {P.x, P.y, 1.0}; }
+
+cv::Vec3d Through(Point2d A, Point2d B) { return Homogeneous(A).cross(Homogeneous(B)); }
+
+cv::Vec3d Through(Point2d A, const cv::Vec3d& Vanishing) { return Homogeneous(A).cross(Vanishing); }
+
+// Where the line L (homogeneous) crosses the segment's line, as its parameter from A towards B in units of |B - A|.
+std::optional<double> Cross(const cv::Vec3d& L, Point2d A, Point2d B)
+{
+    const double FA = L.dot(Homogeneous(A)), FB = L.dot(Homogeneous(B));
+    if (std::fabs(FA - FB) < 1e-12)
+        return std::nullopt;
+    return FA / (FA - FB);
+}
+
+double Percentile(std::vector<double> V, double Q)
+{
+    if (V.empty())
+        return 0;
+    const std::size_t K = std::min(V.size() - 1, std::size_t(Q * double(V.size() - 1) + 0.5));
+    std::nth_element(V.begin(), V.begin() + std::ptrdiff_t(K), V.end());
+    return V[K];
+}
+
+double Median(std::vector<double> V) { return Percentile(std::move(V), 0.5); }
+
+// The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1: a white
+// balance that makes the white ticks white again.
+cv::Mat3f Normalised(const cv::Mat& Bgr, double& Brightest)
+{
+    std::vector<cv::Mat> Channels;
+    cv::split(Bgr, Channels);
+    Brightest = 0;
+    for (cv::Mat& C : Channels) {
+        int Histogram[256] = {};
+        for (int Y = 0; Y < C.rows; ++Y) {
+            const std::uint8_t* Row = C.ptr<std::uint8_t>(Y);
+            for (int X = 0; X < C.cols; ++X)
+                ++Histogram[Row[X]];
+        }
+        const double Total = double(C.total());
+        double Above = 0;
+        int Level = 255;
+        for (; Level > 0; --Level) {
+            Above += Histogram[Level];
+            if (Above >= Total * 0.001)
+                break;
+        }
+        Brightest = std::max(Brightest, double(Level));
+        C.convertTo(C, CV_32F, 1.0 / std::max(Level, 24));
+    }
+    cv::Mat Out;
+    cv::merge(Channels, Out);
+    cv::min(Out, 1.5, Out);
+    return Out;
+}
+
+// Samples the picture along the segment A-B, Steps samples, with Across lines a pixel apart beside it averaged.
+std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps, int Across)
+{
+    std::vector<cv::Vec3f> Out(std::size_t(std::max(Steps, 0)), cv::Vec3f(0, 0, 0));
+    if (Steps <= 0)
+        return Out;
+    cv::Mat MapX(Across, Steps, CV_32F), MapY(Across, Steps, CV_32F);
+    const Point2d D = (B - A) * (1.0 / std::max(Steps - 1, 1));
+    const Point2d N = Down(Unit(B - A));
+    for (int R = 0; R < Across; ++R) {
+        const double Off = R - (Across - 1) / 2.0;
+        for (int I = 0; I < Steps; ++I) {
+            const Point2d Q = A + D * I + N * Off;
+            MapX.at<float>(R, I) = float(Q.x);
+            MapY.at<float>(R, I) = float(Q.y);
+        }
+    }
+    cv::Mat Samples;
+    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    for (int R = 0; R < Across; ++R)
+        for (int I = 0; I < Steps; ++I)
+            Out[std::size_t(I)] += Samples.at<cv::Vec3f>(R, I) * (1.0f / float(Across));
+    return Out;
+}
+
+double MaxOf(const cv::Vec3f& C) { return std::max({C[0], C[1], C[2]}); }
+double MinOf(const cv::Vec3f& C) { return std::min({C[0], C[1], C[2]}); }
+// The brightness that a JPEG keeps at full resolution (its colour it keeps at half).
+double Luma(const cv::Vec3f& C) { return 0.114 * C[0] + 0.587 * C[1] + 0.299 * C[2]; }
+
+struct TPeak {
+    double U = 0;      // position along the sampled segment, in samples
+    double Height = 0; // above the background
+    double Saturation = 0;
+    double Width = 0;    // samples above the threshold
+    int RunStart = 0, RunEnd = 0; // the samples above it, end exclusive
+};
+
+// Narrow bright marks along a profile: the ticks of a scale, or the line across a gap.
+// Top is the quantile taken as the marks' brightness: below 1 where marks are many, 1 where there may be one.
+std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::Vec3f>& Colours, double MinContrast,
+                         double Top)
+{
+    std::vector<TPeak> Out;
+    const int N = int(Raw.size());
+    if (N < 8)
+        return Out;
+    std::vector<double> P(Raw.size());
+    for (int I = 0; I < N; ++I) {
+        // A light smoothing against noise; one-pixel ticks stay peaks.
+        const double L = Raw[std::size_t(std::max(I - 1, 0))], R = Raw[std::size_t(std::min(I + 1, N - 1))];
+        P[std::size_t(I)] = 0.25 * L + 0.5 * Raw[std::size_t(I)] + 0.25 * R;
+    }
+    const double Background = Percentile(P, 0.3);
+    const double Bright = Percentile(P, Top);
+    if (Bright - Background < MinContrast)
+        return Out;
+    const double Threshold = Background + 0.35 * (Bright - Background);
+    for (int I = 0; I < N;) {
+        if (P[std::size_t(I)] <= Threshold) {
+            ++I;
+            continue;
+        }
+        int End = I;
+        while (End < N && P[std::size_t(End)] > Threshold)
+            ++End;
+        // A peak: the centroid of what lies above the background, a sample beyond the run on both sides.
+        const int From = std::max(I - 2, 0), To = std::min(End + 2, N);
+        double Sum = 0, First = 0, Best = 0;
+        int BestAt = I;
+        for (int K = From; K < To; ++K) {
+            const double W = std::max(Raw[std::size_t(K)] - Background, 0.0);
+            Sum += W;
+            First += W * K;
+            if (P[std::size_t(K)] > Best) {
+                Best = P[std::size_t(K)];
+                BestAt = K;
+            }
+        }
+        if (Sum > 0) {
+            TPeak Peak;
+            Peak.U = First / Sum;
+            Peak.Height = Best - Background;
+            Peak.Width = End - I;
+            Peak.RunStart = I;
+            Peak.RunEnd = End;
+            const cv::Vec3f& C = Colours[std::size_t(BestAt)];
+            Peak.Saturation = MaxOf(C) > 0 ? (MaxOf(C) - MinOf(C)) / MaxOf(C) : 0;
+            Out.push_back(Peak);
+        }
+        I = End;
+    }
+    return Out;
+}
+
+// Moves each peak to the centre of its profile in Profile, symmetric about it within a window that reaches no
+// neighbour.
+void Centre(std::vector<TPeak>& Peaks, const std::vector<double>& Profile)
+{
+    const double Bg = Percentile(Profile, 0.3);
+    for (std::size_t I = 0; I < Peaks.size(); ++I) {
+        double Room = 6;
+        if (I > 0)
+            Room = std::min(Room, 0.45 * (Peaks[I].U - Peaks[I - 1].U));
+        if (I + 1 < Peaks.size())
+            Room = std::min(Room, 0.45 * (Peaks[I + 1].U - Peaks[I].U));
+        Room = std::max(Room, 1.0);
+        double C = Peaks[I].U;
+        for (int Round = 0; Round < 3; ++Round) {
+            double Sum = 0, First = 0;
+            for (int K = std::max(0, int(std::ceil(C - Room))); K <= std::min(int(Profile.size()) - 1, int(C + Room)); ++K) {
+                const double W = std::max(Profile[std::size_t(K)] - Bg, 0.0);
+                Sum += W;
+                First += W * K;
+            }
+            if (Sum <= 0)
+                break;
+            C = First / Sum;
+        }
+        Peaks[I].U = C;
+    }
+}
+
+// Moves each tick to the top of its peak: a Gaussian fitted to the samples around its brightest, which the blur of
+// the neighbouring ticks, brighter on one side than on the other, hardly moves (as it would a centroid).
+void PeakTops(std::vector<TPeak>& Peaks, const std::vector<double>& Profile)
+{
+    const double Bg = Percentile(Profile, 0.3);
+    const int N = int(Profile.size());
+    for (TPeak& P : Peaks) {
+        int M = int(std::lround(P.U));
+        for (int K = std::max(0, int(P.U) - 2); K <= std::min(N - 1, int(P.U) + 2); ++K)
+            if (M < 0 || M >= N || Profile[std::size_t(K)] > Profile[std::size_t(M)])
+                M = K;
+        if (M <= 0 || M >= N - 1)
+            continue;
+        const double Top = Profile[std::size_t(M)] - Bg;
+        if (Top <= 0)
+            continue;
+        // Least squares of a parabola through the logarithms of the samples above a fifth of the top.
+        double S0 = 0, S1 = 0, S2 = 0, S3 = 0, S4 = 0, T0 = 0, T1 = 0, T2 = 0;
+        int Used = 0;
+        for (int K = std::max(0, M - 3); K <= std::min(N - 1, M + 3); ++K) {
+            const double V = Profile[std::size_t(K)] - Bg;
+            if (V < 0.2 * Top)
+                continue;
+            const double X = K - M, Y = std::log(V);
+            S0 += 1;
+            S1 += X;
+            S2 += X * X;
+            S3 += X * X * X;
+            S4 += X * X * X * X;
+            T0 += Y;
+            T1 += X * Y;
+            T2 += X * X * Y;
+            ++Used;
+        }
+        if (Used < 3) {
+            // A tick sharper than the samples: its centroid with the two beside it.
+            const double L = std::max(Profile[std::size_t(M - 1)] - Bg, 0.0), R = std::max(Profile[std::size_t(M + 1)] - Bg, 0.0);
+            P.U = M + (R - L) / (L + Top + R);
+            continue;
+        }
+        const cv::Matx33d A(S4, S3, S2, S3, S2, S1, S2, S1, S0);
+        const cv::Vec3d B(T2, T1, T0);
+        cv::Vec3d X;
+        if (!cv::solve(A, B, X, cv::DECOMP_SVD) || X[0] >= 0)
+            continue;
+        const double Offset = -X[1] / (2 * X[0]);
+        if (std::fabs(Offset) <= 1.5)
+            P.U = M + Offset;
+    }
+}
+
+// Profiles across a mark in ticks: ProfileBins samples from -ProfileReach to ProfileReach.
+constexpr int ProfileBins = 73;
+constexpr double ProfileReach = 0.45;
+constexpr double CompareReach = 0.3;
+double BinTicks(int B) { return -ProfileReach + 2 * ProfileReach * B / (ProfileBins - 1); }
+
+// A profile between its samples; 0 beyond its ends.
+double At(const std::vector<double>& P, double U)
+{
+    const int K = int(std::floor(U));
+    if (K < 0 || K + 1 >= int(P.size()))
+        return 0;
+    const double F = U - K;
+    return P[std::size_t(K)] * (1 - F) + P[std::size_t(K + 1)] * F;
+}
+
+// How far apart, in ticks, two copies of the tick's shape stand to make the line's shape: one window pixel for
+// the sweep's line of two pixels, 0 for a line of one.
+double PixelBetween(const std::vector<double>& Tick, const std::vector<double>& Line)
+{
+    const double Bin = 2 * ProfileReach / (ProfileBins - 1);
+    auto TickAt = [&](double X) { return At(Tick, (X + ProfileReach) / Bin); };
+    double Best = 0, BestError = 1e300;
+    for (double S = 0; S <= 0.3; S += 0.0025) {
+        double LM = 0, MM = 0, LL = 0;
+        for (int B = 0; B < ProfileBins; ++B) {
+            const double X = BinTicks(B);
+            // Compared near the middle only, where the neighbouring ticks' blur adds little to the tick's shape.
+            if (std::fabs(X) > std::min(ProfileReach - S / 2, CompareReach))
+                continue;
+            const double M = TickAt(X - S / 2) + TickAt(X + S / 2);
+            LM += Line[std::size_t(B)] * M;
+            MM += M * M;
+            LL += Line[std::size_t(B)] * Line[std::size_t(B)];
+        }
+        if (MM <= 0)
+            continue;
+        // The least squares left once the model's brightness is fitted, for each sample compared.
+        const double Error = (LL - LM * LM / MM);
+        if (Error < BestError) {
+            BestError = Error;
+            Best = S;
+        }
+    }
+    return Best;
+}
+
+double Background(const std::vector<double>& Profile) { return Percentile(Profile, 0.3); }
+
+// u = (A t + B) / (C t + 1): where tick t stands along a line seen in perspective.
+struct TProjective {
+    double A = 1, B = 0, C = 0;
+    double U(double T) const { return (A * T + B) / (C * T + 1); }
+    double T(double U) const { return (U - B) / (A - C * U); }
+    // Samples per tick near tick t.
+    double Slope(double T) const { return (A - B * C) / ((C * T + 1) * (C * T + 1)); }
+};
+
+std::optional<TProjective> FitProjective(const std::vector<double>& T, const std::vector<double>& U,
+                                         const std::vector<bool>& Use)
+{
+    cv::Mat M = cv::Mat::zeros(3, 3, CV_64F), V = cv::Mat::zeros(3, 1, CV_64F);
+    int Count = 0;
+    for (std::size_t I = 0; I < T.size(); ++I) {
+        if (!Use[I])
+            continue;
+        const double Row[3] = {T[I], 1, -T[I] * U[I]};
+        for (int R = 0; R < 3; ++R) {
+            for (int C = 0; C < 3; ++C)
+                M.at<double>(R, C) += Row[R] * Row[C];
+            V.at<double>(R) += Row[R] * U[I];
+        }
+        ++Count;
+    }
+    if (Count < 4)
+        return std::nullopt;
+    cv::Mat X;
+    if (!cv::solve(M, V, X, cv::DECOMP_SVD))
+        return std::nullopt;
+    TProjective F{X.at<double>(0), X.at<double>(1), X.at<double>(2)};
+    if (!std::isfinite(F.A) || !std::isfinite(F.B) || !std::isfinite(F.C) || std::fabs(F.A) < 1e-9)
+        return std::nullopt;
+    return F;
+}
+
+// One line of a strip's band along which its ticks are read.
+struct TScale {
+    Point2d A, B;  // the sampled segment, left to right
+    int Steps = 0; // samples along it
+    std::vector<TPeak> Ticks;
+    std::vector<double> Profile; // brightness along it
+    std::vector<double> Index; // each tick's number, counted from the first seen, majors at multiples of 5
+    bool MajorsKnown = false;
+    TProjective Fit;
+    bool Fitted = false;
+    double Residual = 0; // of the fit, in ticks
+    double Spacing = 0;  // median samples between ticks
+    Point2d At(double U) const { return A + (B - A) * (U / std::max(Steps - 1, 1)); }
+    double UOf(double Fraction) const { return Fraction * std::max(Steps - 1, 1); }
+};
+
+// Numbers the ticks along a scale line: a gap of about k local spacings is k ticks, so that a tick lost to blur
+// or a crop leaves the others their numbers.
+bool NumberTicks(TScale& S)
+{
+    std::vector<TPeak>& P = S.Ticks;
+    if (P.size() < 6)
+        return false;
+    // Peaks far weaker than the ticks are noise.
+    std::vector<double> Heights;
+    for (const TPeak& T : P)
+        Heights.push_back(T.Height);
+    const double Typical = Median(Heights);
+    P.erase(std::remove_if(P.begin(), P.end(), [&](const TPeak& T) { return T.Height < 0.3 * Typical; }), P.end());
+    for (bool Changed = true; Changed && P.size() >= 6;) {
+        Changed = false;
+        std::vector<double> Gaps;
+        for (std::size_t I = 1; I < P.size(); ++I)
+            Gaps.push_back(P[I].U - P[I - 1].U);
+        const double Typ = Median(Gaps);
+        for (std::size_t I = 1; I < P.size(); ++I)
+            if (P[I].U - P[I - 1].U < 0.45 * Typ) {
+                // Two peaks closer than a tick spacing: the weaker is not a tick.
+                P.erase(P.begin() + std::ptrdiff_t(P[I].Height < P[I - 1].Height ? I : I - 1));
+                Changed = true;
+                break;
+            }
+    }
+    if (P.size() < 6)
+        return false;
+    std::vector<double> Gaps;
+    for (std::size_t I = 1; I < P.size(); ++I)
+        Gaps.push_back(P[I].U - P[I - 1].U);
+    S.Spacing = Median(Gaps);
+    S.Index.assign(P.size(), 0);
+    for (std::size_t I = 1; I < P.size(); ++I) {
+        std::vector<double> Near;
+        for (std::size_t K = (I > 5 ? I - 5 : 1); K < std::min(P.size(), I + 5); ++K)
+            Near.push_back(P[K].U - P[K - 1].U);
+        const double Local = Median(Near);
+        S.Index[I] = S.Index[I - 1] + std::max(1.0, std::round((P[I].U - P[I - 1].U) / Local));
+    }
+    // The fit, twice, leaving out ticks that do not lie on it.
+    std::vector<double> U;
+    for (const TPeak& T : P)
+        U.push_back(T.U);
+    std::vector<bool> Use(P.size(), true);
+    for (int Round = 0; Round < 4; ++Round) {
+        const auto F = FitProjective(S.Index, U, Use);
+        if (!F)
+            return false;
+        S.Fit = *F;
+        // After the first fit every tick takes the number the fit gives it, which mends a step miscounted
+        // where ticks ran together.
+        if (Round >= 1)
+            for (std::size_t I = 0; I < P.size(); ++I)
+                S.Index[I] = std::round(F->T(U[I]));
+        std::vector<double> Residuals;
+        for (std::size_t I = 0; I < P.size(); ++I)
+            Residuals.push_back(std::fabs(F->T(U[I]) - S.Index[I]));
+        // Ticks off the fit by more than the others scatter are left out: the first and last, at the window's
+        // edges, are pulled aside by what lies beyond.
+        const double Scatter = 1.4826 * Median(Residuals);
+        const double Limit = Round == 0 ? 0.3 : std::clamp(4 * Scatter, 0.03, 0.3);
+        for (std::size_t I = 0; I < P.size(); ++I)
+            Use[I] = Residuals[I] < Limit;
+        double Sum = 0;
+        int Count = 0;
+        for (std::size_t I = 0; I < P.size(); ++I)
+            if (Use[I]) {
+                Sum += Residuals[I] * Residuals[I];
+                ++Count;
+            }
+        if (Count < 6)
+            return false;
+        S.Residual = std::sqrt(Sum / Count);
+    }
+    S.Fitted = true;
+    // The labelled ticks are white; the four between them coloured.
+    double Saturation[5] = {};
+    int Count[5] = {};
+    for (std::size_t I = 0; I < P.size(); ++I) {
+        const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
+        Saturation[R] += P[I].Saturation;
+        ++Count[R];
+    }
+    int Major = -1;
+    double Lowest = 1e9, Next = 1e9;
+    for (int R = 0; R < 5; ++R) {
+        if (!Count[R])
+            continue;
+        const double Mean = Saturation[R] / Count[R];
+        if (Mean < Lowest) {
+            Next = Lowest;
+            Lowest = Mean;
+            Major = R;
+        } else {
+            Next = std::min(Next, Mean);
+        }
+    }
+    S.MajorsKnown = Major >= 0 && Next - Lowest > 0.08;
+    if (S.MajorsKnown) {
+        for (double& I : S.Index)
+            I -= Major;
+        S.Fit = TProjective{S.Fit.A, S.Fit.B + S.Fit.A * Major, S.Fit.C};
+        // u = (A (t + m) + B) / (C (t + m) + 1), written again in the renumbered t.
+        const double Den = 1 + S.Fit.C * Major;
+        const double A0 = (S.Fit.A) / Den, B0 = (S.Fit.B) / Den, C0 = S.Fit.C / Den;
+        S.Fit = TProjective{A0, B0, C0};
+    }
+    return true;
+}
+
+struct TYellowLine {
+    TLine Line;
+    double Left = 0, Right = 0; // extent along Line
+    bool LeftCut = false, RightCut = false; // the end lies at the picture's border
+    double Weight = 0;
+};
+
+std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture)
+{
+    cv::Mat Mask(Picture.size(), CV_8U);
+    for (int Y = 0; Y < Picture.rows; ++Y) {
+        const cv::Vec3f* Row = Picture.ptr<cv::Vec3f>(Y);
+        std::uint8_t* M = Mask.ptr<std::uint8_t>(Y);
+        for (int X = 0; X < Picture.cols; ++X) {
+            const float B = Row[X][0], G = Row[X][1], R = Row[X][2];
+            const float Low = std::min(R, G), High = std::max(R, G);
+            M[X] = Low > 0.25f && B < 0.6f * Low && Low > 0.72f * High ? 255 : 0;
+        }
+    }
+    const double Size = std::max(Picture.cols, Picture.rows);
+    std::vector<cv::Vec4i> Segments;
+    cv::HoughLinesP(Mask, Segments, 1, CV_PI / 360, 40, std::max(20.0, 0.04 * Size), std::max(6.0, 0.03 * Size));
+    struct TSeg {
+        Point2d A, B;
+        double Length;
+    };
+    std::vector<TSeg> Segs;
+    for (const cv::Vec4i& S : Segments) {
+        Point2d A(S[0], S[1]), B(S[2], S[3]);
+        if (A.x > B.x)
+            std::swap(A, B);
+        const Point2d D = B - A;
+        if (std::fabs(D.y) > std::fabs(D.x) * 0.85) // steeper than about 40 degrees: not a strip
+            continue;
+        Segs.push_back({A, B, Norm(D)});
+    }
+    std::sort(Segs.begin(), Segs.end(), [](const TSeg& L, const TSeg& R) { return L.Length > R.Length; });
+    const double Near = std::max(3.0, 0.006 * Size);
+    std::vector<TYellowLine> Lines;
+    for (const TSeg& S : Segs) {
+        bool Joined = false;
+        for (TYellowLine& L : Lines)
+            if (std::fabs(L.Line.At(S.A)) < Near && std::fabs(L.Line.At(S.B)) < Near) {
+                L.Weight += S.Length;
+                Joined = true;
+                break;
+            }
+        if (!Joined)
+            Lines.push_back({{S.A, Unit(S.B - S.A)}, 0, 0, false, false, S.Length});
+    }
+    if (Lines.empty())
+        return Lines;
+    std::sort(Lines.begin(), Lines.end(), [](const auto& L, const auto& R) { return L.Weight > R.Weight; });
+    const double Strongest = Lines.front().Weight;
+    Lines.erase(std::remove_if(Lines.begin(), Lines.end(), [&](const auto& L) { return L.Weight < 0.25 * Strongest; }),
+                Lines.end());
+    if (Lines.size() > 8)
+        Lines.resize(8);
+    // Each line fitted anew to the yellow pixels near it, and its ends found.
+    std::vector<cv::Point> Yellow;
+    cv::findNonZero(Mask, Yellow);
+    for (TYellowLine& L : Lines) {
+        std::vector<cv::Point2f> Own;
+        for (const cv::Point& P : Yellow)
+            if (std::fabs(L.Line.At(Point2d(P))) < Near)
+                Own.emplace_back(float(P.x), float(P.y));
+        if (Own.size() < 10)
+            continue;
+        cv::Vec4f F;
+        cv::fitLine(Own, F, cv::DIST_HUBER, 0, 0.01, 0.01);
+        Point2d D(F[0], F[1]);
+        if (D.x < 0)
+            D = -D;
+        L.Line = {Point2d(F[2], F[3]), Unit(D)};
+        std::vector<double> Along;
+        for (const cv::Point2f& P : Own)
+            if (std::fabs(L.Line.At(Point2d(P))) < 2.5)
+                Along.push_back(L.Line.Along(Point2d(P)));
+        L.Left = Percentile(Along, 0.001) - 0.5;
+        L.Right = Percentile(Along, 0.999) + 0.5;
+        auto AtBorder = [&](Point2d Q) {
+            return Q.x < 3 || Q.y < 3 || Q.x > Picture.cols - 4 || Q.y > Picture.rows - 4;
+        };
+        L.LeftCut = AtBorder(L.Line.Point(L.Left));
+        L.RightCut = AtBorder(L.Line.Point(L.Right));
+    }
+    // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest the three strongest
+    // are the strips.
+    std::vector<TYellowLine> Kept;
+    for (const TYellowLine& L : Lines) {
+        const Point2d Mid = L.Line.Point((L.Left + L.Right) / 2);
+        bool Twice = false;
+        for (const TYellowLine& K : Kept)
+            Twice |= std::fabs(K.Line.At(Mid)) < std::max(8.0, 0.03 * Size);
+        if (!Twice)
+            Kept.push_back(L);
+    }
+    Lines.swap(Kept);
+    if (Lines.size() > 3)
+        Lines.resize(3);
+    // Top to bottom, by where each line crosses the picture's middle column.
+    auto Height = [&](const TYellowLine& L) {
+        return L.Line.P.y + (Picture.cols / 2.0 - L.Line.P.x) * L.Line.D.y / std::max(L.Line.D.x, 1e-6);
+    };
+    std::sort(Lines.begin(), Lines.end(), [&](const auto& L, const auto& R) { return Height(L) < Height(R); });
+    return Lines;
+}
+
+// The vanishing point (homogeneous) of a set of lines that are parallel on the screen.
+std::optional<cv::Vec3d> Vanishing(const std::vector<cv::Vec3d>& Lines)
+{
+    if (Lines.size() < 2)
+        return std::nullopt;
+    cv::Mat M(int(Lines.size()), 3, CV_64F);
+    for (int I = 0; I < M.rows; ++I) {
+        cv::Vec3d L = Lines[std::size_t(I)];
+        L *= 1.0 / std::max(std::hypot(L[0], L[1]), 1e-12);
+        for (int C = 0; C < 3; ++C)
+            M.at<double>(I, C) = L[C];
+    }
+    cv::Mat W, U, Vt;
+    cv::SVD::compute(M, W, U, Vt, cv::SVD::FULL_UV);
+    return cv::Vec3d(Vt.at<double>(2, 0), Vt.at<double>(2, 1), Vt.at<double>(2, 2));
+}
+
+struct TStrip {
+    TYellowLine Yellow;
+    double Spacing = 0; // to the neighbouring centre line, in picture pixels
+    std::vector<TScale> Band[2]; // above and below the centre line, BandLines lines each
+};
+
+// The ticks of one band followed from line to line: each tick's line on the picture.
+void TickLines(const std::vector<TScale>& Band, std::vector<cv::Vec3d>& Out)
+{
+    const TScale& Mid = Band[BandLines / 2];
+    if (!Mid.Fitted)
+        return;
+    for (const TPeak& T : Mid.Ticks) {
+        std::vector<cv::Point2f> Points{cv::Point2f(Mid.At(T.U))};
+        for (int Dir : {-1, 1}) {
+            double U = T.U;
+            for (int L = BandLines / 2 + Dir; L >= 0 && L < BandLines; L += Dir) {
+                const TScale& S = Band[std::size_t(L)];
+                const TPeak* Best = nullptr;
+                for (const TPeak& P : S.Ticks)
+                    if (std::fabs(P.U - U) < 0.35 * Mid.Spacing && (!Best || std::fabs(P.U - U) < std::fabs(Best->U - U)))
+                        Best = &P;
+                if (!Best)
+                    break;
+                U = Best->U;
+                Points.emplace_back(S.At(U));
+            }
+        }
+        if (Points.size() < 4)
+            continue;
+        cv::Vec4f F;
+        cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
+        const Point2d P(F[2], F[3]), D(F[0], F[1]);
+        Out.push_back(Through(P, P + D));
+    }
+}
+
+struct TGapMark {
+    Point2d Where;
+    double Gap = 0;      // which gap: 0 above the first strip, counted down
+    double Contrast = 0;
+    // The gap's profile near the mark, for the line's width, and its spacing in picture pixels.
+    std::vector<double> Profile;
+    double Centre = 0, Background = 0, Step = 1;
+};
+
+} // namespace
+
+const char* SeenName(TSeen Seen)
+{
+    switch (Seen) {
+    case TSeen::Sweep:
+        return "sweep";
+    case TSeen::Flash:
+        return "flash";
+    case TSeen::Black:
+        return "black";
+    case TSeen::None:
+        return "none";
+    }
+    return "";
+}
+
+TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
+{
+    TFrameReading Result;
+    if (Bgr.empty() || Bgr.type() != CV_8UC3 || Bgr.cols < 32 || Bgr.rows < 32) {
+        Result.Reason = "the picture is empty or too small";
+        return Result;
+    }
+    double Brightest = 0;
+    const cv::Mat3f Picture = Normalised(Bgr, Brightest);
+    if (Brightest < 24) {
+        Result.Reason = "the picture is dark all over";
+        return Result;
+    }
+    std::vector<TYellowLine> Yellow = YellowLines(Picture);
+    if (Yellow.size() < 2) {
+        Result.Reason = Yellow.empty() ? "no strips found (no yellow centre lines)"
+                                       : "only one strip found (two are needed for the scale's geometry)";
+        return Result;
+    }
+    // Two lines closer than a strip's own height, or far apart, are not strips of this pattern.
+    std::vector<TStrip> Strips;
+    for (std::size_t K = 0; K < Yellow.size(); ++K) {
+        TStrip S;
+        S.Yellow = Yellow[K];
+        const TYellowLine& Other = Yellow[K + 1 < Yellow.size() ? K + 1 : K - 1];
+        const Point2d Mid = S.Yellow.Line.Point((S.Yellow.Left + S.Yellow.Right) / 2);
+        S.Spacing = std::fabs(Other.Line.At(Mid));
+        if (S.Spacing < 12) {
+            Result.Reason = "the strips are too small to read";
+            return Result;
+        }
+        Strips.push_back(S);
+    }
+
+    // Each strip's two bands of scale lines.
+    const double Size = std::max(Picture.cols, Picture.rows);
+    for (TStrip& S : Strips) {
+        const TLine& L = S.Yellow.Line;
+        const double Margin = 0.01 * (S.Yellow.Right - S.Yellow.Left) + 3;
+        const Point2d Left = L.Point(S.Yellow.Left - Margin), Right = L.Point(S.Yellow.Right + Margin);
+        const double Height = S.Spacing * StripOfSpacing;
+        const int Steps = int(std::ceil(Norm(Right - Left))) + 1;
+        if (Steps > 4 * Size)
+            continue;
+        for (int Side = 0; Side < 2; ++Side)
+            for (int I = 0; I < BandLines; ++I) {
+                const double F = (Side == 0 ? -1 : 1) * (BandOffset + (I - BandLines / 2) * BandStep);
+                TScale Scale;
+                Scale.A = Left + Down(L.D) * (F * Height);
+                Scale.B = Right + Down(L.D) * (F * Height);
+                Scale.Steps = Steps;
+                const std::vector<cv::Vec3f> Colours = Sample(Picture, Scale.A, Scale.B, Steps, 1);
+                // Found by their brightest colour, placed by their luma.
+                std::vector<double> Bright(Colours.size()), L(Colours.size());
+                for (std::size_t K = 0; K < Colours.size(); ++K) {
+                    Bright[K] = MaxOf(Colours[K]);
+                    L[K] = Luma(Colours[K]);
+                }
+                Scale.Ticks = Peaks(Bright, Colours, 0.2, 0.995);
+                PeakTops(Scale.Ticks, L);
+                Scale.Profile = L;
+                if (I == BandLines / 2)
+                    NumberTicks(Scale);
+                else
+                    Scale.Spacing = 0;
+                S.Band[Side].push_back(Scale);
+            }
+    }
+    // The direction of the screen's verticals from the ticks.
+    std::vector<cv::Vec3d> Verticals;
+    for (TStrip& S : Strips)
+        for (auto& Band : S.Band)
+            if (Band.size() == BandLines)
+                TickLines(Band, Verticals);
+    const std::optional<cv::Vec3d> V = Vanishing(Verticals);
+    if (!V || Verticals.size() < 6) {
+        Result.Reason = "no ticks found on the strips";
+        return Result;
+    }
+
+    // The gaps between the strips (and above and below them) hold the line, or the flash.
+    std::vector<TGapMark> Marks;
+    double BrightSamples = 0, AllSamples = 0;
+    for (std::size_t G = 0; G <= Strips.size(); ++G) {
+        // Half the strips' spacing above the first centre line, and below each centre line after it.
+        constexpr double Beyond = 8; // picture pixels
+        // It runs between the window's edges, which stand on the screen's verticals through the strip's ends.
+        const TStrip& Ref = Strips[G == 0 ? 0 : G - 1];
+        const TLine& Base = Ref.Yellow.Line;
+        const double Off = G == 0 ? -0.5 : 0.5;
+        Point2d Left = Base.Point(Ref.Yellow.Left) + Down(Base.D) * (Off * Ref.Spacing);
+        Point2d Right = Base.Point(Ref.Yellow.Right) + Down(Base.D) * (Off * Ref.Spacing);
+        {
+            const Point2d A = Left, B = Right;
+            const auto L = Cross(Through(Base.Point(Ref.Yellow.Left), *V), A, B);
+            const auto R = Cross(Through(Base.Point(Ref.Yellow.Right), *V), A, B);
+            // Sampled a little beyond both edges, so that a line at an edge is seen with what lies beyond.
+            const double Inset = -Beyond / std::max(Norm(B - A), 1.0);
+            if (L && R && *L < *R) {
+                Left = A + (B - A) * (*L + Inset);
+                Right = A + (B - A) * (*R - Inset);
+            }
+        }
+        const int Steps = int(std::ceil(Norm(Right - Left))) + 1;
+        if (Steps > 4 * Size || Steps < 8)
+            continue;
+        const std::vector<cv::Vec3f> Colours = Sample(Picture, Left, Right, Steps, 1);
+        std::vector<double> White(Colours.size()), L(Colours.size());
+        for (std::size_t K = 0; K < Colours.size(); ++K) {
+            White[K] = MinOf(Colours[K]);
+            L[K] = Luma(Colours[K]);
+            AllSamples += 1;
+            BrightSamples += White[K] > 0.5;
+        }
+        std::vector<TPeak> Found = Peaks(White, Colours, 0.25, 1.0);
+        Centre(Found, L);
+        const double GapBackground = Background(White);
+        for (const TPeak& P : Found) {
+            // A line is narrow and has the window's black on both sides.
+            if (P.Width > 0.05 * Steps || P.U < Beyond || P.U > Steps - 1 - Beyond)
+                continue;
+            // (At the window's edge the next samples may already see what lies beyond it.)
+            auto Darkest = [&](int From, int To) {
+                double D = 1e9;
+                for (int K = std::max(From, 0); K <= std::min(To, Steps - 1); ++K)
+                    D = std::min(D, White[std::size_t(K)]);
+                return D;
+            };
+            const double Dark = GapBackground + 0.5 * P.Height;
+            if (P.RunStart == 0 || P.RunEnd >= Steps || Darkest(P.RunStart - 4, P.RunStart - 1) > Dark ||
+                Darkest(P.RunEnd, P.RunEnd + 3) > Dark)
+                continue;
+            TGapMark M;
+            M.Where = Left + (Right - Left) * (P.U / std::max(Steps - 1, 1));
+            M.Gap = double(G);
+            M.Contrast = P.Height;
+            M.Step = Norm(Right - Left) / std::max(Steps - 1, 1);
+            const int From = std::max(0, int(P.U) - 80), To = std::min(Steps, int(P.U) + 81);
+            M.Profile.assign(L.begin() + From, L.begin() + To);
+            M.Centre = P.U - From;
+            M.Background = Background(L);
+            Marks.push_back(M);
+        }
+    }
+    if (AllSamples > 0 && BrightSamples > 0.3 * AllSamples) {
+        Result.Seen = TSeen::Flash;
+        return Result;
+    }
+    if (Marks.empty()) {
+        Result.Seen = TSeen::Black;
+        return Result;
+    }
+
+    // The scales: the middle line of every band that could be numbered.
+    std::vector<const TScale*> Scales;
+    for (const TStrip& S : Strips)
+        for (const auto& Band : S.Band)
+            if (Band.size() == BandLines && Band[BandLines / 2].Fitted)
+                Scales.push_back(&Band[BandLines / 2]);
+    // A tick's numbers are made absolute by the window's left edge, where the scale starts at 0.
+    struct TAbsolute {
+        const TScale* Scale;
+        double Offset;    // added to the scale's numbers
+        double RightEdge; // the window's right edge in ticks, or NaN where it is cut off
+    };
+    std::vector<TAbsolute> Absolute;
+    for (std::size_t K = 0; K < Strips.size(); ++K) {
+        const TStrip& S = Strips[K];
+        for (const auto& Band : S.Band) {
+            if (Band.size() != BandLines || !Band[BandLines / 2].Fitted)
+                continue;
+            const TScale& Sc = Band[BandLines / 2];
+            auto EdgeTick = [&](double Along) -> std::optional<double> {
+                const cv::Vec3d Edge = Through(S.Yellow.Line.Point(Along), *V);
+                const auto F = Cross(Edge, Sc.A, Sc.B);
+                if (!F)
+                    return std::nullopt;
+                return Sc.Fit.T(Sc.UOf(*F));
+            };
+            double Offset = NAN;
+            if (!S.Yellow.LeftCut && Sc.MajorsKnown)
+                if (const auto T = EdgeTick(S.Yellow.Left))
+                    Offset = -5 * std::round(*T / 5);
+            if (std::isnan(Offset))
+                continue;
+            double Right = NAN;
+            if (!S.Yellow.RightCut)
+                if (const auto T = EdgeTick(S.Yellow.Right))
+                    Right = *T + Offset;
+            Absolute.push_back({&Sc, Offset, Right});
+        }
+    }
+    if (Absolute.empty()) {
+        Result.Seen = TSeen::Sweep;
+        Result.Reason = "the scale's start is not in view (the window's left edge is cut off)";
+        return Result;
+    }
+    // The shape of a labelled (white) tick across the scale, in ticks, as blur and the camera made it: the line
+    // is two such columns side by side.
+    // The shape of a labelled (white) tick across the scale, in ticks, as the camera and its blur made it: the
+    // line is two such columns side by side. Around it stand the coloured ticks, whose blur reaches into it.
+    constexpr double WideReach = 2.5; // ticks
+    constexpr int WideBins = 401;
+    const double WideBin = 2 * WideReach / (WideBins - 1);
+    std::vector<double> Wide(WideBins, 0.0);
+    int Majors = 0;
+    for (const TAbsolute& A : Absolute) {
+        const TScale& Sc = *A.Scale;
+        const double Bg = Background(Sc.Profile);
+        for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+            if (std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) > 0.5)
+                continue;
+            const double C = Sc.Ticks[I].U, Slope = Sc.Fit.Slope(Sc.Fit.T(C));
+            for (int B = 0; B < WideBins; ++B)
+                Wide[std::size_t(B)] += At(Sc.Profile, C + (-WideReach + B * WideBin) * Slope) - Bg;
+            ++Majors;
+        }
+    }
+    for (double& V : Wide)
+        V /= std::max(Majors, 1);
+    // The coloured ticks beside it are taken off, each as the same shape at its own brightness; at first the
+    // labelled tick alone is taken to be all there is within half a tick of it.
+    std::vector<double> Single = Wide;
+    for (int B = 0; B < WideBins; ++B)
+        if (std::fabs(-WideReach + B * WideBin) > 0.5)
+            Single[std::size_t(B)] = 0;
+    auto SingleAt = [&](double X) { return At(Single, (X + WideReach) / WideBin); };
+    auto WideAt = [&](double X) { return At(Wide, (X + WideReach) / WideBin); };
+    double Amplitude[5] = {0, 0, 1, 0, 0}; // of the ticks at -2 .. 2 against the labelled one
+    for (int Round = 0; Round < 6; ++Round) {
+        const double Peak = std::max(SingleAt(0), 1e-6);
+        for (int K = -2; K <= 2; ++K) {
+            if (K == 0)
+                continue;
+            double Others = 0;
+            for (int J = -2; J <= 2; ++J)
+                if (J != K)
+                    Others += Amplitude[J + 2] * SingleAt(K - J);
+            Amplitude[K + 2] = std::clamp((WideAt(K) - Others) / Peak, 0.0, 1.5);
+        }
+        std::vector<double> Next(WideBins);
+        for (int B = 0; B < WideBins; ++B) {
+            const double X = -WideReach + B * WideBin;
+            double Neighbours = 0;
+            for (int K = -2; K <= 2; ++K)
+                if (K != 0)
+                    Neighbours += Amplitude[K + 2] * SingleAt(X - K);
+            Next[std::size_t(B)] = Wide[std::size_t(B)] - Neighbours;
+        }
+        Single.swap(Next);
+    }
+    std::vector<double> TickShape(ProfileBins);
+    for (int B = 0; B < ProfileBins; ++B)
+        TickShape[std::size_t(B)] = SingleAt(BinTicks(B));
+
+    // Milliseconds a tick: given, or from the total time and the window's right edge.
+    double Grid = Options.GridMs;
+    std::string GridBasis = "--grid";
+    if (Grid <= 0 && Options.TotalMs != 0) {
+        std::vector<double> Rights;
+        for (const TAbsolute& A : Absolute)
+            if (!std::isnan(A.RightEdge))
+                Rights.push_back(A.RightEdge);
+        if (!Rights.empty()) {
+            Grid = Options.TotalMs / Median(Rights);
+            GridBasis = "--total over the window's width";
+        }
+    }
+    if (!(Grid > 0)) {
+        Result.Seen = TSeen::Sweep;
+        Result.Reason = "no time scale: give --grid, or --total with both of the window's edges in view";
+        return Result;
+    }
+
+    // Each mark in a gap, followed along the screen's vertical through every scale.
+    struct TMarkReading {
+        double Ticks;
+        double Spread;
+        double Gap;
+        Point2d Where;
+        std::vector<double> Shape; // across the line, in ticks (ProfileBins)
+    };
+    // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
+    // left out), how far they spread, and the picture pixels a tick there.
+    struct TAlong {
+        double Ticks = 0, Spread = 0, Slope = 0;
+    };
+    auto ReadAlong = [&](const cv::Vec3d& Line) -> std::optional<TAlong> {
+        std::vector<double> T;
+        double Slope = 0;
+        for (const TAbsolute& A : Absolute) {
+            const auto F = Cross(Line, A.Scale->A, A.Scale->B);
+            if (!F)
+                continue;
+            const double Ticks = A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset;
+            T.push_back(Ticks);
+            Slope += std::fabs(A.Scale->Fit.Slope(Ticks - A.Offset)) *
+                     (Norm(A.Scale->B - A.Scale->A) / std::max(A.Scale->Steps - 1, 1));
+        }
+        if (T.empty())
+            return std::nullopt;
+        // A scale whose start was taken a labelled tick off is put right by the others.
+        const double First = Median(T);
+        std::vector<double> Agree;
+        for (double X : T) {
+            const double Shifted = X - 5 * std::round((X - First) / 5);
+            if (std::fabs(Shifted - First) < 0.3)
+                Agree.push_back(Shifted);
+        }
+        if (Agree.size() * 2 <= T.size())
+            return std::nullopt;
+        TAlong Out;
+        Out.Slope = Slope / double(T.size());
+        Out.Ticks = Median(Agree);
+        for (double X : Agree)
+            Out.Spread = std::max(Out.Spread, std::fabs(X - Out.Ticks));
+        return Out;
+    };
+    std::vector<TMarkReading> Readings;
+    for (const TGapMark& M : Marks) {
+        // Each mark alone is followed along the screen's vertical through it.
+        const auto R = ReadAlong(Through(M.Where, *V));
+        if (!R)
+            continue;
+        const double Samples = R->Slope / M.Step; // gap samples a tick
+        std::vector<double> Shape(ProfileBins);
+        for (int B = 0; B < ProfileBins; ++B)
+            Shape[std::size_t(B)] = At(M.Profile, M.Centre + BinTicks(B) * Samples) - M.Background;
+        Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, Shape});
+    }
+    if (Readings.empty()) {
+        Result.Seen = TSeen::Black;
+        return Result;
+    }
+    // Marks that agree are one line; a frame caught while the display changed shows two, one above the other.
+    std::sort(Readings.begin(), Readings.end(), [](const auto& L, const auto& R) { return L.Gap < R.Gap; });
+    std::vector<std::vector<TMarkReading>> Groups;
+    for (const TMarkReading& R : Readings) {
+        bool Joined = false;
+        for (auto& G : Groups)
+            if (std::fabs(G.front().Ticks - R.Ticks) < 0.6) {
+                G.push_back(R);
+                Joined = true;
+                break;
+            }
+        if (!Joined)
+            Groups.push_back({R});
+    }
+    // A group seen in one gap only, where others are seen in several, is something else in the picture.
+    std::size_t Largest = 0;
+    for (const auto& G : Groups)
+        Largest = std::max(Largest, G.size());
+    Groups.erase(std::remove_if(Groups.begin(), Groups.end(),
+                                [&](const auto& G) { return Largest >= 3 && G.size() == 1; }),
+                 Groups.end());
+    if (Groups.size() > 2)
+        Groups.resize(2);
+    double Residual = 0;
+    for (const TAbsolute& A : Absolute)
+        Residual = std::max(Residual, A.Scale->Residual);
+    for (const auto& G : Groups) {
+        std::vector<double> T, Shape(ProfileBins, 0.0);
+        std::vector<cv::Point2f> Points;
+        double Spread = 0;
+        for (const TMarkReading& R : G) {
+            T.push_back(R.Ticks);
+            for (int B = 0; B < ProfileBins; ++B)
+                Shape[std::size_t(B)] += R.Shape[std::size_t(B)];
+            Points.emplace_back(R.Where);
+            Spread = std::max(Spread, R.Spread);
+        }
+        double Centre = Median(T);
+        // Seen in two gaps or more, the line itself is fitted through its marks and read where it crosses the
+        // scales.
+        if (Points.size() >= 2) {
+            cv::Vec4f F;
+            cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
+            const Point2d P(F[2], F[3]), D(F[0], F[1]);
+            if (const auto R = ReadAlong(Through(P, P + D)); R && std::fabs(R->Ticks - Centre) < 0.3) {
+                Centre = R->Ticks;
+                Spread = R->Spread;
+            }
+        }
+        // The line is two of the window's pixels wide, a tick one: the reading is the line's left edge, half a
+        // window pixel left of its centre as the ticks' centres measure it.
+        const double Excess = PixelBetween(TickShape, Shape) / 2;
+        const double Ticks = Centre - Excess;
+        TLineReading L;
+        L.Ms = Ticks * Grid;
+        // The line stands at a whole window pixel (half a pixel either way), and the scales read it as they
+        // agree and as their ticks fit.
+        const double Uncertainty = Excess + std::sqrt(Spread * Spread + Residual * Residual);
+        L.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
+        L.Basis = "ticks, " + GridBasis;
+        Result.Lines.push_back(L);
+    }
+    Result.Seen = TSeen::Sweep;
+    return Result;
+}

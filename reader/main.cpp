@@ -1,0 +1,30 @@
+// dadavidu3-read [--total MS] [--grid MS] [--csv] FILE...
+//
+// Reads the time from photos and videos of the test window.
+
+#include "ReadFiles.h"
+
+#include <cstdio>
+
+int main(int argc, char** argv)
+{
+    std::vector<std::string> Arguments(argv + 1, argv + argc);
+    for (const std::string& A : Arguments)
+        if (A == "--help" || A == "-h") {
+            std::printf("usage: dadavidu3-read [--total MS] [--grid MS] [--csv] FILE...\n"
+                        "Reads the milliseconds since the flash from photos and videos of the test window.\n"
+                        "  --total MS  the total time, where no two labels of the scale can be read\n"
+                        "  --grid MS   the time between two ticks\n"
+                        "  --csv       one line of comma-separated values a frame\n");
+            return 0;
+        }
+    QuietOpenCv();
+    TReadCommand Command;
+    std::string Error;
+    if (!ParseReadCommand(Arguments, Command, Error)) {
+        std::fprintf(stderr, "dadavidu3-read: %s\nusage: dadavidu3-read [--total MS] [--grid MS] [--csv] FILE...\n",
+                     Error.c_str());
+        return 2;
+    }
+    return ReadFiles(Command, stdout, stderr) > 0 ? 0 : 1;
+}

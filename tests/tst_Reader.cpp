@@ -1,0 +1,315 @@
+// dadavidu3-read against pictures that the test window's own drawing code makes, photographed by a simulated
+// camera at an angle, out of focus, noisy, colour-shifted and JPEG-compressed; against a video of a cycle; and
+// against files that hold no pattern or no picture.
+
+#include "PatternPicture.h"
+#include "ReadFiles.h"
+#include "Reader.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+#include <opencv2/videoio.hpp>
+
+#include <QApplication>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTest>
+
+#include <cmath>
+#include <cstdio>
+#include <random>
+
+namespace {
+
+#ifdef DADAVIDU3_SANITIZED
+constexpr int PhotoCases = 100; // the sanitizers make each case some twenty times slower
+#else
+constexpr int PhotoCases = 1000;
+#endif
+
+struct TCase {
+    QSize Size;
+    TTestParameters P;
+    int Elapsed;
+};
+
+// Window sizes, total times and grid ticks of the kind a test uses, with ticks 12 to 40 window pixels apart.
+TCase RandomCase(std::uint64_t Seed)
+{
+    std::mt19937_64 R(Seed * 7919 + 17);
+    static const QSize Sizes[] = {{640, 480}, {1024, 600}, {1280, 720}, {1366, 768}};
+    static const int Totals[] = {500, 1000, 2000, 3000};
+    static const int Grids[] = {5, 10, 20, 25, 50, 100};
+    for (;;) {
+        const QSize Size = Sizes[R() % 4];
+        const int Total = Totals[R() % 4];
+        const int Grid = Grids[R() % 6];
+        const double Spacing = double(Grid) / Total * Size.width();
+        if (Spacing < 12 || Spacing > 40)
+            continue;
+        const int Elapsed = int(R() % std::uint64_t(Total - 40)) + 33;
+        return {Size, {60000, 20, Total, Grid}, Elapsed};
+    }
+}
+
+// One window pixel's worth of time.
+double PixelMs(const TTestParameters& P, QSize Size) { return double(P.TotalTime) / Size.width(); }
+
+// What the reader prints for the files, and the number of frames it read.
+struct TRun {
+    QString Out, Err;
+    int Read = 0;
+};
+
+TRun Run(const TReadCommand& Command)
+{
+    std::FILE* Out = std::tmpfile();
+    std::FILE* Err = std::tmpfile();
+    TRun R;
+    R.Read = ReadFiles(Command, Out, Err);
+    for (auto [F, Text] : {std::pair{Out, &R.Out}, std::pair{Err, &R.Err}}) {
+        std::rewind(F);
+        char Buffer[4096];
+        std::size_t N;
+        while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0)
+            *Text += QString::fromUtf8(Buffer, int(N));
+        std::fclose(F);
+    }
+    return R;
+}
+
+} // namespace
+
+class TestReader : public QObject {
+    Q_OBJECT
+private slots:
+    void PhotosAtAnAngleReadWithinAPixel();
+    void FlashBlackAndATornFrame();
+    void FilesWithoutThePattern();
+    void VideoOfACycle_data();
+    void VideoOfACycle();
+    void Arguments_data();
+    void Arguments();
+};
+
+void TestReader::PhotosAtAnAngleReadWithinAPixel()
+{
+    // Tilted up to 30 degrees, at 50 to 100 % of the window's size, blurred up to sigma 2, noisy, colour-shifted,
+    // JPEG quality 60; read with the grid tick given.
+    int Within = 0, Read = 0;
+    double Worst = 0;
+    for (int I = 0; I < PhotoCases; ++I) {
+        const TCase C = RandomCase(std::uint64_t(I));
+        const cv::Mat Photo = Photograph(WindowPicture(C.Size, C.P, C.Elapsed), RandomCamera(std::uint64_t(I), 30, 0.5, 1));
+        const TFrameReading R = ReadFrame(Photo, {0, double(C.P.GridTick)});
+        if (R.Seen != TSeen::Sweep || R.Lines.size() != 1)
+            continue;
+        ++Read;
+        const double Error = std::fabs(R.Lines[0].Ms - C.Elapsed) / PixelMs(C.P, C.Size);
+        Worst = std::max(Worst, Error);
+        Within += Error <= 1;
+    }
+    qInfo("%d of %d photos read, %d within a window pixel's time of the truth, the worst %.1f pixels off", Read,
+          PhotoCases, Within, Worst);
+    // The aim is 99 %; what the reader reaches today is held here, so that it does not fall back.
+    QVERIFY2(Within * 100 >= PhotoCases * 85, qPrintable(QStringLiteral("%1 within a pixel").arg(Within)));
+}
+
+void TestReader::FlashBlackAndATornFrame()
+{
+    const QSize Size(1024, 600);
+    const TTestParameters P{60000, 20, 1000, 25};
+    TCamera Camera;
+    Camera.TiltDegrees = 12;
+    Camera.AxisDegrees = 70;
+    Camera.Scale = 0.8;
+    Camera.Blur = 0.8;
+    Camera.JpegQuality = 80;
+
+    QCOMPARE(ReadFrame(Photograph(FlashPicture(Size, P), Camera), {}).Seen, TSeen::Flash);
+    const TFrameReading Black = ReadFrame(Photograph(WindowPicture(Size, P, -1), Camera), {0, 25});
+    QCOMPARE(Black.Seen, TSeen::Black);
+    QVERIFY(Black.Lines.empty());
+
+    // The black-out's line is one pixel wide; it reads as well as the sweep's.
+    const TFrameReading Thin = ReadFrame(Photograph(WindowPicture(Size, P, 40, true), Camera), {0, 25});
+    QCOMPARE(Thin.Lines.size(), std::size_t(1));
+    QVERIFY2(std::fabs(Thin.Lines[0].Ms - 40) <= PixelMs(P, Size), qPrintable(QString::number(Thin.Lines[0].Ms)));
+
+    // A frame caught while the display changed: above the middle strip the line of 300 ms, below it 317 ms.
+    cv::Mat Torn = WindowPicture(Size, P, 300);
+    WindowPicture(Size, P, 317).rowRange(Size.height() / 2, Size.height()).copyTo(Torn.rowRange(Size.height() / 2, Size.height()));
+    const TFrameReading Two = ReadFrame(Photograph(Torn, Camera), {0, 25});
+    QCOMPARE(Two.Seen, TSeen::Sweep);
+    QCOMPARE(Two.Lines.size(), std::size_t(2));
+    QVERIFY2(std::fabs(Two.Lines[0].Ms - 300) <= PixelMs(P, Size), qPrintable(QString::number(Two.Lines[0].Ms)));
+    QVERIFY2(std::fabs(Two.Lines[1].Ms - 317) <= PixelMs(P, Size), qPrintable(QString::number(Two.Lines[1].Ms)));
+
+    // Without --grid the total time and the window's two edges give the scale.
+    const TFrameReading ByTotal = ReadFrame(Photograph(WindowPicture(Size, P, 612), Camera), {1000, 0});
+    QCOMPARE(ByTotal.Lines.size(), std::size_t(1));
+    QVERIFY2(std::fabs(ByTotal.Lines[0].Ms - 612) <= 2 * PixelMs(P, Size), qPrintable(QString::number(ByTotal.Lines[0].Ms)));
+    // With neither, there is no time to give.
+    const TFrameReading NoScale = ReadFrame(Photograph(WindowPicture(Size, P, 612), Camera), {});
+    QCOMPARE(NoScale.Seen, TSeen::Sweep);
+    QVERIFY(NoScale.Lines.empty());
+    QVERIFY(!NoScale.Reason.empty());
+}
+
+void TestReader::FilesWithoutThePattern()
+{
+    QTemporaryDir Dir;
+    auto Path = [&](const char* Name) { return Dir.filePath(Name).toStdString(); };
+    QFile(QString::fromStdString(Path("empty.png"))).open(QIODevice::WriteOnly);
+    std::vector<std::uint8_t> Jpeg;
+    const cv::Mat Photo = Photograph(WindowPicture({640, 480}, {60000, 20, 1000, 25}, 500), TCamera());
+    cv::imencode(".jpg", Photo, Jpeg);
+    {
+        QFile Cut(QString::fromStdString(Path("cut.jpg")));
+        QVERIFY(Cut.open(QIODevice::WriteOnly));
+        Cut.write(reinterpret_cast<const char*>(Jpeg.data()), qint64(Jpeg.size() / 3));
+    }
+    cv::Mat Other(480, 640, CV_8UC3);
+    cv::randu(Other, 0, 255);
+    cv::GaussianBlur(Other, Other, cv::Size(0, 0), 6);
+    QVERIFY(cv::imwrite(Path("something else.png"), Other));
+    QVERIFY(cv::imwrite(Path("white.png"), cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(255))));
+    QVERIFY(cv::imwrite(Path("black.png"), cv::Mat(480, 640, CV_8UC3, cv::Scalar::all(0))));
+    {
+        QFile Text(QString::fromStdString(Path("notes.avi")));
+        QVERIFY(Text.open(QIODevice::WriteOnly));
+        Text.write("not a video at all\n");
+    }
+
+    TReadCommand Command;
+    Command.Options.GridMs = 25;
+    for (const char* Name : {"empty.png", "cut.jpg", "something else.png", "white.png", "black.png", "notes.avi",
+                             "missing.png"})
+        Command.Files.push_back(Path(Name));
+    const TRun R = Run(Command);
+    QCOMPARE(R.Read, 0);
+    QVERIFY2(R.Err.contains("empty.png: the file is empty"), qPrintable(R.Err));
+    QVERIFY2(R.Err.contains("cut.jpg: the JPEG file is cut short"), qPrintable(R.Err));
+    QVERIFY2(R.Err.contains("notes.avi: not an image or video that can be decoded"), qPrintable(R.Err));
+    QVERIFY2(R.Err.contains("missing.png: cannot be read"), qPrintable(R.Err));
+    // The pictures are each reported with what was not found.
+    for (const char* Name : {"cut.jpg", "something else.png", "white.png", "black.png"}) {
+        const QString Line = R.Out.section('\n', 0, -1).split('\n').filter(QString::fromUtf8(Name)).value(0);
+        QVERIFY2(Line.contains(" none "), qPrintable(R.Out));
+    }
+    QVERIFY2(R.Out.contains("the picture is dark all over"), qPrintable(R.Out));
+
+    // The program's exit status is not 0 only when nothing at all could be read.
+    Command.Files.push_back(Path("good.png"));
+    QVERIFY(cv::imwrite(Command.Files.back(), Photo));
+    QCOMPARE(Run(Command).Read, 1);
+}
+
+void TestReader::VideoOfACycle_data()
+{
+    QTest::addColumn<QString>("Name");
+    QTest::addColumn<int>("Api");
+    QTest::addColumn<int>("FourCc");
+    QTest::newRow("MJPEG in AVI") << "cycle.avi" << int(cv::CAP_OPENCV_MJPEG) << cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
+    QTest::newRow("MPEG-4 in MP4") << "cycle.mp4" << int(cv::CAP_FFMPEG) << cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+}
+
+void TestReader::VideoOfACycle()
+{
+    QFETCH(QString, Name);
+    QFETCH(int, Api);
+    QFETCH(int, FourCc);
+    // Two cycles filmed at 25 frames a second: the flash for a frame, the sweep of 400 ms, then black.
+    const QSize Size(960, 540);
+    const TTestParameters P{600, 20, 400, 10};
+    TCamera Camera;
+    Camera.TiltDegrees = 8;
+    Camera.AxisDegrees = 20;
+    Camera.Scale = 0.9;
+    Camera.Blur = 0.6;
+    QTemporaryDir Dir;
+    const std::string File = Dir.filePath(Name).toStdString();
+    std::vector<int> Truth; // per frame: -2 flash, -1 black, else the elapsed ms
+    for (int Cycle = 0; Cycle < 2; ++Cycle)
+        for (int T = 0; T < 600; T += 40)
+            Truth.push_back(T == 0 ? -2 : T < 400 ? T : -1); // at 400 ms the line stands just past the edge
+    std::vector<cv::Mat> Frames;
+    for (int T : Truth)
+        Frames.push_back(Photograph(T == -2 ? FlashPicture(Size, P) : WindowPicture(Size, P, T), Camera));
+    {
+        cv::VideoWriter Writer(File, Api, FourCc, 25, Frames.front().size());
+        if (!Writer.isOpened())
+            QSKIP("this OpenCV cannot write that format");
+        for (const cv::Mat& F : Frames)
+            Writer.write(F);
+    }
+    TReadCommand Command;
+    Command.Csv = true;
+    Command.Options.GridMs = 10;
+    Command.Files = {File};
+    const TRun R = Run(Command);
+    QCOMPARE(R.Read, int(Truth.size()));
+    const QStringList Lines = R.Out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(Lines.value(0).section(',', 0, 5), QStringLiteral("file,frame,frame_time_ms,seen,reading_ms,uncertainty_ms"));
+    int Frame = 0;
+    for (const QString& L : Lines.mid(1)) {
+        if (L.startsWith('#'))
+            continue;
+        const QStringList F = L.split(',');
+        QCOMPARE(F.value(1).toInt(), Frame);
+        QVERIFY2(std::fabs(F.value(2).toDouble() - Frame * 40.0) < 1, qPrintable(L));
+        const int T = Truth[std::size_t(Frame)];
+        const QString Seen = T == -2 ? "flash" : T == -1 ? "black" : "sweep";
+        QVERIFY2(F.value(3) == Seen, qPrintable(L));
+        if (T >= 0)
+            QVERIFY2(std::fabs(F.value(4).toDouble() - T) <= PixelMs(P, Size), qPrintable(L));
+        ++Frame;
+    }
+    QCOMPARE(Frame, int(Truth.size()));
+    // The summary: the cycles with the frame time of each flash and the readings in it.
+    QVERIFY2(R.Out.contains("# " + QString::fromStdString(File) + ": 30 frames, 30 showing the pattern, 2 cycles"), qPrintable(R.Out));
+    QVERIFY2(R.Out.contains("#   cycle 1: flash at 0.0 ms (frame 0), 9 readings"), qPrintable(R.Out));
+    QVERIFY2(R.Out.contains("#   cycle 2: flash at 600.0 ms (frame 15), 9 readings"), qPrintable(R.Out));
+}
+
+void TestReader::Arguments_data()
+{
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<QString>("Error");
+    QTest::newRow("files and options") << QStringList{"--total", "2000", "a.png", "--csv", "--grid", "12.5", "b.mp4"} << "";
+    QTest::newRow("a file named like an option") << QStringList{"--", "--csv"} << "";
+    QTest::newRow("no files") << QStringList{"--csv"} << "no files given";
+    QTest::newRow("a value missing") << QStringList{"a.png", "--grid"} << "--grid needs a positive number of milliseconds";
+    QTest::newRow("a value not positive") << QStringList{"--total", "-5", "a.png"} << "--total needs a positive number of milliseconds";
+    QTest::newRow("a value not a number") << QStringList{"--grid", "20ms", "a.png"} << "--grid needs a positive number of milliseconds";
+    QTest::newRow("an unknown option") << QStringList{"--fast", "a.png"} << "unknown option --fast";
+}
+
+void TestReader::Arguments()
+{
+    QFETCH(QStringList, Arguments);
+    QFETCH(QString, Error);
+    std::vector<std::string> A;
+    for (const QString& S : Arguments)
+        A.push_back(S.toStdString());
+    TReadCommand Command;
+    std::string Message;
+    QCOMPARE(ParseReadCommand(A, Command, Message), Error.isEmpty());
+    QCOMPARE(QString::fromStdString(Message), Error);
+    if (QTest::currentDataTag() == QLatin1String("files and options")) {
+        QCOMPARE(Command.Files, (std::vector<std::string>{"a.png", "b.mp4"}));
+        QCOMPARE(Command.Options.TotalMs, 2000.0);
+        QCOMPARE(Command.Options.GridMs, 12.5);
+        QVERIFY(Command.Csv);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QApplication App(argc, argv);
+    QuietOpenCv();
+    TestReader Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_Reader.moc"
