@@ -498,15 +498,24 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture)
         }
     }
     const double Size = std::max(Picture.cols, Picture.rows);
+    // The lines are looked for at a few hundred pixels across, which is enough to tell them and far quicker on a
+    // large picture; they are fitted at full size below.
+    const int Shrink = std::max(1, int(Size / 500));
+    cv::Mat Small = Mask;
+    if (Shrink > 1) {
+        cv::resize(Mask, Small, cv::Size(), 1.0 / Shrink, 1.0 / Shrink, cv::INTER_AREA);
+        cv::threshold(Small, Small, 40, 255, cv::THRESH_BINARY);
+    }
     std::vector<cv::Vec4i> Segments;
-    cv::HoughLinesP(Mask, Segments, 1, CV_PI / 360, 40, std::max(20.0, 0.04 * Size), std::max(6.0, 0.03 * Size));
+    cv::HoughLinesP(Small, Segments, 1, CV_PI / 360, 40, std::max(20.0, 0.04 * Size / Shrink),
+                    std::max(6.0, 0.03 * Size / Shrink));
     struct TSeg {
         Point2d A, B;
         double Length;
     };
     std::vector<TSeg> Segs;
     for (const cv::Vec4i& S : Segments) {
-        Point2d A(S[0], S[1]), B(S[2], S[3]);
+        Point2d A = Point2d(S[0], S[1]) * Shrink, B = Point2d(S[2], S[3]) * Shrink;
         if (A.x > B.x)
             std::swap(A, B);
         const Point2d D = B - A;
@@ -515,7 +524,7 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture)
         Segs.push_back({A, B, Norm(D)});
     }
     std::sort(Segs.begin(), Segs.end(), [](const TSeg& L, const TSeg& R) { return L.Length > R.Length; });
-    const double Near = std::max(3.0, 0.006 * Size);
+    const double Near = std::max(3.0 + 1.5 * Shrink, 0.006 * Size);
     std::vector<TYellowLine> Lines;
     for (const TSeg& S : Segs) {
         bool Joined = false;
