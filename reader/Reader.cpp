@@ -64,29 +64,32 @@ double Median(std::vector<double> V) { return Percentile(std::move(V), 0.5); }
 // balance that makes the white ticks white again.
 cv::Mat3f Normalised(const cv::Mat& Bgr, double& Brightest)
 {
-    std::vector<cv::Mat> Channels;
-    cv::split(Bgr, Channels);
-    Brightest = 0;
-    for (cv::Mat& C : Channels) {
-        int Histogram[256] = {};
-        for (int Y = 0; Y < C.rows; ++Y) {
-            const std::uint8_t* Row = C.ptr<std::uint8_t>(Y);
-            for (int X = 0; X < C.cols; ++X)
-                ++Histogram[Row[X]];
+    int Histogram[3][256] = {};
+    for (int Y = 0; Y < Bgr.rows; ++Y) {
+        const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y);
+        for (int X = 0; X < Bgr.cols * 3; X += 3) {
+            ++Histogram[0][Row[X]];
+            ++Histogram[1][Row[X + 1]];
+            ++Histogram[2][Row[X + 2]];
         }
-        const double Total = double(C.total());
+    }
+    const double Total = double(Bgr.total());
+    Brightest = 0;
+    cv::Scalar Gain;
+    for (int C = 0; C < 3; ++C) {
         double Above = 0;
         int Level = 255;
         for (; Level > 0; --Level) {
-            Above += Histogram[Level];
+            Above += Histogram[C][Level];
             if (Above >= Total * 0.001)
                 break;
         }
         Brightest = std::max(Brightest, double(Level));
-        C.convertTo(C, CV_32F, 1.0 / std::max(Level, 24));
+        Gain[C] = 1.0 / std::max(Level, 24);
     }
-    cv::Mat Out;
-    cv::merge(Channels, Out);
+    cv::Mat3f Out;
+    Bgr.convertTo(Out, CV_32FC3);
+    cv::multiply(Out, Gain, Out);
     cv::min(Out, 1.5, Out);
     return Out;
 }

@@ -107,9 +107,9 @@ void SetField(const TWindow& W, int Left, int Top, const QString& Text)
     Run("xdotool", {"type", "--delay", "5", Text});
 }
 
-TWindow StartParameterWindow(QProcess& Program, const QString& Binary)
+TWindow StartParameterWindow(QProcess& Program, const QString& Binary, const QStringList& Arguments)
 {
-    StartChild(Program, Binary, {});
+    StartChild(Program, Binary, Arguments);
     const auto W = WaitForWindow("Dadavidu3");
     if (!W)
         qFatal("the parameter window did not come up");

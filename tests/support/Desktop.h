@@ -39,7 +39,7 @@ void Click(const TWindow& W, int X, int Y);
 void SetField(const TWindow& W, int Left, int Top, const QString& Text);
 
 // Starts the program and waits for its parameter window, which it activates.
-TWindow StartParameterWindow(QProcess& Program, const QString& Binary);
+TWindow StartParameterWindow(QProcess& Program, const QString& Binary, const QStringList& Arguments = {});
 // Types the four values into the parameter window and presses Start: the test window, once it is maximised to
 // the given width (the primary screen's unless given).
 std::optional<TWindow> StartTestWindow(const TWindow& Params, const QStringList& Values, int Width = 0);
