@@ -174,10 +174,11 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err)
             Read += Shows(R);
             continue;
         }
-        // FFmpeg reads every common format; the other back ends are tried only where it cannot.
+        // FFmpeg reads every common format, and OpenCV's own reader its MJPEG files; the other back ends (camera
+        // drivers, GStreamer's plugins) are not asked about a file.
         cv::VideoCapture Video(File, cv::CAP_FFMPEG);
         if (!Video.isOpened())
-            Video.open(File, cv::CAP_ANY);
+            Video.open(File, cv::CAP_OPENCV_MJPEG);
         cv::Mat Frame;
         if (!Video.isOpened() || !Video.read(Frame) || Frame.empty()) {
             std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());

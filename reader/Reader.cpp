@@ -655,7 +655,6 @@ void TickLines(const std::vector<TScale>& Band, std::vector<cv::Vec3d>& Out)
 struct TGapMark {
     Point2d Where;
     double Gap = 0;      // which gap: 0 above the first strip, counted down
-    double Contrast = 0;
     // The gap's profile near the mark, for the line's width, and its spacing in picture pixels.
     std::vector<double> Profile;
     double Centre = 0, Background = 0, Step = 1;
@@ -697,7 +696,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                                        : "only one strip found (two are needed for the scale's geometry)";
         return Result;
     }
-    // Two lines closer than a strip's own height, or far apart, are not strips of this pattern.
+    // Each line's distance to the next (the last one's to the one before) sets its strip's size.
     std::vector<TStrip> Strips;
     for (std::size_t K = 0; K < Yellow.size(); ++K) {
         TStrip S;
@@ -813,7 +812,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             TGapMark M;
             M.Where = Left + (Right - Left) * (P.U / std::max(Steps - 1, 1));
             M.Gap = double(G);
-            M.Contrast = P.Height;
             M.Step = Norm(Right - Left) / std::max(Steps - 1, 1);
             const int From = std::max(0, int(P.U) - 80), To = std::min(Steps, int(P.U) + 81);
             M.Profile.assign(L.begin() + From, L.begin() + To);
@@ -872,7 +870,8 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     }
     if (Absolute.empty()) {
         Result.Seen = TSeen::Sweep;
-        Result.Reason = "the scale's start is not in view (the window's left edge is cut off)";
+        Result.Reason = "the scale's start is not in view (the window's left edge is cut off, or its white ticks "
+                        "cannot be told from the coloured ones)";
         return Result;
     }
     // The shape of a labelled (white) tick across the scale, in ticks, as blur and the camera made it: the line
