@@ -40,11 +40,7 @@ int main(int argc, char** argv)
     // second, each frame drawn for its time.
     const QSize Size(1920, 1080);
     const TTestParameters P{3000, 20, 2000, 20};
-    TCamera Camera;
-    Camera.TiltDegrees = 10;
-    Camera.AxisDegrees = 80;
-    Camera.Scale = 0.95;
-    Camera.Blur = 0.7;
+    TCamera Camera = AtAnAngle(10, 80, 0.95, 0.7);
     Camera.Noise = 2;
     QTemporaryDir Dir;
     const std::string File = Dir.filePath("sweep.mp4").toStdString();

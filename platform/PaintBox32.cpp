@@ -87,11 +87,10 @@ TPresenter* TPaintBox32::Presenter()
     if (!OnScreen())
         return FPresenter.get();
     // Qt gives the window a new native window when it is shown again, and a frame for the old one shows nowhere;
-    // a window moved to a monitor of another scale factor maps its pixels anew.
+    // a window moved to a monitor of another scale factor maps its pixels anew (its form has already sized the
+    // buffer for them, as the window reached the screen).
     const WId Id = window()->internalWinId();
     const qreal Ratio = devicePixelRatioF();
-    if (Ratio != FPresenterRatio && FPresenterRatio != 0)
-        BoundsChanged();
     if (!FPresenter || Id != FPresenterWindow || Ratio != FPresenterRatio) {
         SetPresenter(DisplayPresenter());
         FOwnPresenter = true;

@@ -740,8 +740,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                 Scale.Profile = L;
                 if (I == BandLines / 2)
                     NumberTicks(Scale);
-                else
-                    Scale.Spacing = 0;
                 S.Band[Side].push_back(Scale);
             }
     }

@@ -119,11 +119,7 @@ void TestReader::FlashBlackAndATornFrame()
 {
     const QSize Size(1024, 600);
     const TTestParameters P{60000, 20, 1000, 25};
-    TCamera Camera;
-    Camera.TiltDegrees = 12;
-    Camera.AxisDegrees = 70;
-    Camera.Scale = 0.8;
-    Camera.Blur = 0.8;
+    TCamera Camera = AtAnAngle(12, 70, 0.8, 0.8);
     Camera.JpegQuality = 80;
 
     QCOMPARE(ReadFrame(Photograph(FlashPicture(Size, P), Camera), {}).Seen, TSeen::Flash);
@@ -222,11 +218,7 @@ void TestReader::VideoOfACycle()
     // Two cycles filmed at 25 frames a second: the flash for a frame, the sweep of 400 ms, then black.
     const QSize Size(960, 540);
     const TTestParameters P{600, 20, 400, 10};
-    TCamera Camera;
-    Camera.TiltDegrees = 8;
-    Camera.AxisDegrees = 20;
-    Camera.Scale = 0.9;
-    Camera.Blur = 0.6;
+    const TCamera Camera = AtAnAngle(8, 20, 0.9, 0.6);
     QTemporaryDir Dir;
     const std::string File = Dir.filePath(Name).toStdString();
     std::vector<int> Truth; // per frame: -2 flash, -1 black, else the elapsed ms

@@ -56,6 +56,16 @@ cv::Mat FlashPicture(QSize Size, const TTestParameters& P)
     return Picture(Size, P, -1, TShows::Flash);
 }
 
+TCamera AtAnAngle(double Tilt, double Axis, double Scale, double Blur)
+{
+    TCamera C;
+    C.TiltDegrees = Tilt;
+    C.AxisDegrees = Axis;
+    C.Scale = Scale;
+    C.Blur = Blur;
+    return C;
+}
+
 TCamera RandomCamera(std::uint64_t Seed, double MaxTilt, double MinScale, double MaxScale)
 {
     std::mt19937_64 R(Seed);

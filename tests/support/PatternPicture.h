@@ -31,6 +31,10 @@ struct TCamera {
     std::uint64_t Seed = 0;     // of the noise
 };
 
+// A camera in focus but for Blur, the screen turned Tilt degrees about an axis at Axis degrees, the picture at
+// Scale of the window's size; no noise, no compression.
+TCamera AtAnAngle(double Tilt, double Axis, double Scale, double Blur);
+
 // A random camera of the kind the reader must cope with, from the seed: tilted up to MaxTilt degrees, scaled to
 // between MinScale and MaxScale, blurred up to sigma 2, noisy, colour-shifted, JPEG quality 60.
 TCamera RandomCamera(std::uint64_t Seed, double MaxTilt, double MinScale, double MaxScale);
