@@ -193,6 +193,7 @@ void TForm2::StartCycle()
     }
     ++FCycle;
     FPhase = TPhase::Flash;
+    FFlashThrough = 0;
     FFrameElapsed = 0;
     FFrameHasX = false;
     std::uint64_t Target = 0;
@@ -337,9 +338,11 @@ void TForm2::NextFrame(std::uint64_t LastMsc)
     const bool Past = E < 0;
 
     if (FPhase == TPhase::Flash) {
+        const bool WithinFlash = !(E > P.FlashTime || Past) || (FClocked && Msc <= FFlashThrough);
         std::uint64_t Target = Msc;
         std::int32_t TargetE = E;
-        if (!(E > P.FlashTime || Past) && FClocked) {
+        bool Wait = WithinFlash;
+        if (WithinFlash && FClocked) {
             // The black-out changes the whole window: when it is due at the vblank after, it is drawn now, so that
             // the display has two periods to take it in.
             std::int64_t After = 0;
@@ -348,9 +351,12 @@ void TForm2::NextFrame(std::uint64_t LastMsc)
                 Target = Msc + 1;
                 TargetE = EAfter;
                 Predicted = After;
+                Wait = false;
+            } else {
+                FFlashThrough = Msc + 1;
             }
         }
-        if (!(TargetE > P.FlashTime || TargetE < 0)) {
+        if (Wait) {
             FKind = TKind::None;
             FSerial = pbBox->WaitForVblank(FClocked ? Msc : 0);
             return;

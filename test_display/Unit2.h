@@ -107,6 +107,9 @@ private:
     std::uint64_t FCyclesDone = 0;
     TVblankClock FClock;
     std::uint64_t FFlashMsc = 0;
+    // The last vblank judged to be still within the flash time: the judgement stands when a later report moves
+    // the clock by a fraction of a millisecond across the flash time's edge.
+    std::uint64_t FFlashThrough = 0;
     std::uint64_t FSampleSerial = 0; // a vblank asked for only to learn the clock
     // How many vblanks ahead of the last one lit a frame is drawn for, and the runs that change it.
     std::uint64_t FLead = 1;
