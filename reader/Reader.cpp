@@ -470,6 +470,18 @@ bool NumberTicks(TScale& S)
     }
     S.MajorsKnown = Major >= 0 && Next - Lowest > 0.08;
     if (S.MajorsKnown) {
+        // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the
+        // first and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork.
+        const double Between = (Lowest + Next) / 2;
+        int Wrong = 0;
+        for (std::size_t I = 0; I < P.size(); ++I) {
+            const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
+            Wrong += (P[I].Saturation < Between) != (R == Major);
+        }
+        const double Span = S.Index.back() - S.Index.front() + 1;
+        S.MajorsKnown = Wrong <= 0.15 * double(P.size()) && double(P.size()) >= 0.6 * Span;
+    }
+    if (S.MajorsKnown) {
         for (double& I : S.Index)
             I -= Major;
         S.Fit = TProjective{S.Fit.A, S.Fit.B + S.Fit.A * Major, S.Fit.C};
