@@ -988,7 +988,8 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         }
         if (T.empty())
             return std::nullopt;
-        // A scale whose start was taken a labelled tick off is put right by the others.
+        // A scale whose start was taken a labelled tick off is put right by the others; two at least must agree,
+        // for one alone may be numbered wrongly with nothing to tell.
         const double First = Median(T);
         std::vector<double> Agree;
         for (double X : T) {
@@ -996,7 +997,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             if (std::fabs(Shifted - First) < 0.3)
                 Agree.push_back(Shifted);
         }
-        if (Agree.size() * 2 <= T.size())
+        if (Agree.size() < 2 || Agree.size() * 2 <= T.size())
             return std::nullopt;
         TAlong Out;
         Out.Slope = Slope / double(T.size());
@@ -1059,13 +1060,17 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             Spread = std::max(Spread, R.Spread);
         }
         double Centre = Median(T);
+        // The marks, each followed along the screen's vertical as the ticks give it, read apart as far as that
+        // vertical is off.
+        const auto [Lowest, Highest] = std::minmax_element(T.begin(), T.end());
+        Spread = std::max(Spread, (*Highest - *Lowest) / 2);
         // Seen in two gaps or more, the line itself is fitted through its marks and read where it crosses the
         // scales.
         if (Points.size() >= 2) {
             cv::Vec4f F;
             cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
             const Point2d P(F[2], F[3]), D(F[0], F[1]);
-            if (const auto R = ReadAlong(Through(P, P + D)); R && std::fabs(R->Ticks - Centre) < 0.3) {
+            if (const auto R = ReadAlong(Through(P, P + D)); R && R->Ticks > *Lowest - 0.3 && R->Ticks < *Highest + 0.3) {
                 Centre = R->Ticks;
                 Spread = R->Spread;
             }
