@@ -315,6 +315,21 @@ double PixelBetween(const std::vector<double>& Tick, const std::vector<double>& 
     return Best;
 }
 
+// The width of a mark's shape across the scale (ProfileBins), as its brightness's standard deviation within
+// CompareReach of its middle, in ticks: the blur and the camera's pixels together.
+double RmsWidth(const std::vector<double>& Shape)
+{
+    double Sum = 0, Second = 0;
+    for (int B = 0; B < ProfileBins; ++B) {
+        const double X = BinTicks(B), W = std::max(Shape[std::size_t(B)], 0.0);
+        if (std::fabs(X) > CompareReach)
+            continue;
+        Sum += W;
+        Second += X * X * W;
+    }
+    return Sum > 0 ? std::sqrt(Second / Sum) : CompareReach;
+}
+
 double Background(const std::vector<double>& Profile) { return Percentile(Profile, 0.3); }
 
 // u = (A t + B) / (C t + 1): where tick t stands along a line seen in perspective.
@@ -850,6 +865,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         const TScale* Scale;
         double Offset;    // added to the scale's numbers
         double RightEdge; // the window's right edge in ticks, or NaN where it is cut off
+        double Width;     // the window's width in ticks, by this scale alone, or NaN
     };
     std::vector<TAbsolute> Absolute;
     for (std::size_t K = 0; K < Strips.size(); ++K) {
@@ -865,23 +881,44 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                     return std::nullopt;
                 return Sc.Fit.T(Sc.UOf(*F));
             };
-            double Offset = NAN;
+            double Offset = NAN, LeftTick = NAN;
             if (!S.Yellow.LeftCut && Sc.MajorsKnown)
-                if (const auto T = EdgeTick(S.Yellow.Left))
+                if (const auto T = EdgeTick(S.Yellow.Left)) {
+                    LeftTick = *T;
                     Offset = -5 * std::round(*T / 5);
+                }
             if (std::isnan(Offset))
                 continue;
-            double Right = NAN;
+            double Right = NAN, Width = NAN;
             if (!S.Yellow.RightCut)
-                if (const auto T = EdgeTick(S.Yellow.Right))
+                if (const auto T = EdgeTick(S.Yellow.Right)) {
                     Right = *T + Offset;
-            Absolute.push_back({&Sc, Offset, Right});
+                    Width = *T - LeftTick;
+                }
+            Absolute.push_back({&Sc, Offset, Right, Width});
+        }
+    }
+    // Every strip spans the window: scales that see both of its edges and make it a tick wider or narrower than
+    // the others do are numbered wrongly (ticks lost to blur, the rest counted as if next to each other).
+    const bool Anchored = !Absolute.empty();
+    {
+        std::vector<double> Widths;
+        for (const TAbsolute& A : Absolute)
+            if (!std::isnan(A.Width))
+                Widths.push_back(A.Width);
+        if (!Widths.empty()) {
+            const double Typical = Median(Widths);
+            Absolute.erase(std::remove_if(Absolute.begin(), Absolute.end(),
+                                          [&](const TAbsolute& A) { return std::fabs(A.Width - Typical) > 1; }),
+                           Absolute.end());
         }
     }
     if (Absolute.empty()) {
         Result.Seen = TSeen::Sweep;
-        Result.Reason = "the scale's start is not in view (the window's left edge is cut off, or its white ticks "
-                        "cannot be told from the coloured ones)";
+        Result.Reason = Anchored ? "the strips' scales disagree on the window's width in ticks (ticks run together "
+                                   "under blur: come closer, or use a coarser grid)"
+                                 : "the scale's start is not in view (the window's left edge is cut off, or its "
+                                   "white ticks cannot be told from the coloured ones)";
         return Result;
     }
     // The shape of a labelled (white) tick across the scale, in ticks, as blur and the camera made it: the line
@@ -941,6 +978,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     std::vector<double> TickShape(ProfileBins);
     for (int B = 0; B < ProfileBins; ++B)
         TickShape[std::size_t(B)] = SingleAt(BinTicks(B));
+    const double BlurWidth = RmsWidth(TickShape);
 
     // Milliseconds a tick: given, or from the total time and the window's right edge.
     double Grid = Options.GridMs;
@@ -1019,7 +1057,8 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, Shape});
     }
     if (Readings.empty()) {
-        Result.Seen = TSeen::Black;
+        Result.Seen = TSeen::Sweep;
+        Result.Reason = "the line is in view, but the strips' scales do not agree where it crosses them";
         return Result;
     }
     // Marks that agree are one line; a frame caught while the display changed shows two, one above the other.
@@ -1081,9 +1120,11 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         const double Ticks = Centre - Excess;
         TLineReading L;
         L.Ms = Ticks * Grid;
-        // The line stands at a whole window pixel (half a pixel either way), and the scales read it as they
-        // agree and as their ticks fit.
-        const double Uncertainty = Excess + std::sqrt(Spread * Spread + Residual * Residual);
+        // The line stands at a whole window pixel (half a pixel either way); the scales read it as they agree
+        // and as their ticks fit, and a mark's middle is found to within three quarters of the blurred tick's
+        // width (half of it held for all but one reading in a thousand photos; the rest is margin).
+        const double Blur = 0.75 * BlurWidth;
+        const double Uncertainty = Excess + std::sqrt(Spread * Spread + Residual * Residual + Blur * Blur);
         L.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
         L.Basis = "ticks, " + GridBasis;
         Result.Lines.push_back(L);

@@ -84,6 +84,7 @@ class TestReader : public QObject {
     Q_OBJECT
 private slots:
     void PhotosAtAnAngleReadWithinAPixel();
+    void QuarterSizePhotosStateTheirUncertainty();
     void FlashBlackAndATornFrame();
     void FilesWithoutThePattern();
     void VideoOfACycle_data();
@@ -92,27 +93,67 @@ private slots:
     void Arguments();
 };
 
+namespace {
+
+// How the reader fares on the random cases photographed by cameras at MinScale to MaxScale of the window's size.
+struct TPhotoRun {
+    int Read = 0;       // with one line read
+    int Within = 0;     // of those, within a window pixel's time of the truth
+    int Honest = 0;     // of those, with the truth within the stated uncertainty
+    double Worst = 0;   // the largest error, in window pixels
+    QString Dishonest;  // the first reading whose uncertainty leaves out the truth
+};
+
+TPhotoRun ReadPhotos(double MinScale, double MaxScale)
+{
+    TPhotoRun Out;
+    for (int I = 0; I < PhotoCases; ++I) {
+        const TCase C = RandomCase(std::uint64_t(I));
+        const cv::Mat Photo = Photograph(WindowPicture(C.Size, C.P, C.Elapsed),
+                                         RandomCamera(std::uint64_t(I), 30, MinScale, MaxScale));
+        const TFrameReading R = ReadFrame(Photo, {0, double(C.P.GridTick)});
+        if (R.Seen != TSeen::Sweep || R.Lines.size() != 1)
+            continue;
+        ++Out.Read;
+        const double Error = std::fabs(R.Lines[0].Ms - C.Elapsed);
+        Out.Worst = std::max(Out.Worst, Error / PixelMs(C.P, C.Size));
+        Out.Within += Error <= PixelMs(C.P, C.Size);
+        if (Error <= R.Lines[0].Uncertainty)
+            ++Out.Honest;
+        else if (Out.Dishonest.isEmpty())
+            Out.Dishonest = QStringLiteral("case %1: read %2 +- %3 ms, the truth %4 ms")
+                                .arg(I)
+                                .arg(R.Lines[0].Ms)
+                                .arg(R.Lines[0].Uncertainty)
+                                .arg(C.Elapsed);
+    }
+    return Out;
+}
+
+} // namespace
+
 void TestReader::PhotosAtAnAngleReadWithinAPixel()
 {
     // Tilted up to 30 degrees, at 50 to 100 % of the window's size, blurred up to sigma 2, noisy, colour-shifted,
     // JPEG quality 60; read with the grid tick given.
-    int Within = 0, Read = 0;
-    double Worst = 0;
-    for (int I = 0; I < PhotoCases; ++I) {
-        const TCase C = RandomCase(std::uint64_t(I));
-        const cv::Mat Photo = Photograph(WindowPicture(C.Size, C.P, C.Elapsed), RandomCamera(std::uint64_t(I), 30, 0.5, 1));
-        const TFrameReading R = ReadFrame(Photo, {0, double(C.P.GridTick)});
-        if (R.Seen != TSeen::Sweep || R.Lines.size() != 1)
-            continue;
-        ++Read;
-        const double Error = std::fabs(R.Lines[0].Ms - C.Elapsed) / PixelMs(C.P, C.Size);
-        Worst = std::max(Worst, Error);
-        Within += Error <= 1;
-    }
-    qInfo("%d of %d photos read, %d within a window pixel's time of the truth, the worst %.1f pixels off", Read,
-          PhotoCases, Within, Worst);
+    const TPhotoRun R = ReadPhotos(0.5, 1);
+    qInfo("%d of %d photos read, %d within a window pixel's time of the truth, the worst %.1f pixels off", R.Read,
+          PhotoCases, R.Within, R.Worst);
     // The aim is 99 %; what the reader reaches today is held here, so that it does not fall back.
-    QVERIFY2(Within * 100 >= PhotoCases * 85, qPrintable(QStringLiteral("%1 within a pixel").arg(Within)));
+    QVERIFY2(R.Within * 100 >= PhotoCases * 85, qPrintable(QStringLiteral("%1 within a pixel").arg(R.Within)));
+    QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
+}
+
+void TestReader::QuarterSizePhotosStateTheirUncertainty()
+{
+    // At a quarter of the window's size the ticks stand 3 to 10 pixels apart and blur runs them together: most
+    // such photos cannot be read, and what is read must say how far it may be off.
+    const TPhotoRun R = ReadPhotos(0.25, 0.25);
+    qInfo("%d of %d photos at a quarter of the size read, %d within a window pixel, the worst %.1f pixels off",
+          R.Read, PhotoCases, R.Within, R.Worst);
+    // (The sanitizer build's hundred cases may hold none that can be read.)
+    QVERIFY(R.Read > 0 || PhotoCases < 1000);
+    QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
 }
 
 void TestReader::FlashBlackAndATornFrame()
