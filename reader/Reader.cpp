@@ -648,6 +648,47 @@ struct TStrip {
     std::vector<TScale> Band[2]; // above and below the centre line, BandLines lines each
 };
 
+// How long a tick is, in picture pixels, along the screen's vertical Up through Where (a point of it on the
+// strip's centre line); Height is the strip's height. Each end is where the tick falls to half its brightness
+// beside the label, so that blur, which moves both ends out alike, leaves the length; NaN where no end is
+// found.
+double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double Height)
+{
+    const int Steps = int(std::ceil(1.6 * Height)) + 1;
+    const Point2d A = Where - Up * (0.8 * Height), B = Where + Up * (0.8 * Height);
+    const std::vector<cv::Vec3f> Colours = Sample(Picture, A, B, Steps, 1);
+    std::vector<double> P(Colours.size());
+    for (std::size_t K = 0; K < Colours.size(); ++K)
+        P[K] = MaxOf(Colours[K]);
+    const double Pixel = 1.6 * Height / (Steps - 1);
+    const int Middle = (Steps - 1) / 2;
+    // The tick's own brightness, from 0.2 to 0.35 of the strip's height either side of the middle (clear of
+    // the label and of the ends).
+    std::vector<double> Level, Beyond;
+    for (int K = 0; K < Steps; ++K) {
+        const double Off = std::fabs(K - Middle) * Pixel / Height;
+        if (Off >= 0.2 && Off <= 0.35)
+            Level.push_back(P[std::size_t(K)]);
+        if (Off >= 0.7)
+            Beyond.push_back(P[std::size_t(K)]);
+    }
+    const double Half = (Median(Level) + Percentile(Beyond, 0.2)) / 2;
+    if (!(Median(Level) - Percentile(Beyond, 0.2) > 0.15))
+        return NAN;
+    double Length = 0;
+    for (int Dir = -1; Dir <= 1; Dir += 2) {
+        int K = Middle + Dir * int(0.3 * Height / Pixel);
+        while (K + Dir >= 0 && K + Dir < Steps && P[std::size_t(K + Dir)] >= Half)
+            K += Dir;
+        if (K + Dir < 0 || K + Dir >= Steps)
+            return NAN;
+        const double In = P[std::size_t(K)], Out = P[std::size_t(K + Dir)];
+        const double F = In > Out ? (In - Half) / (In - Out) : 0.5;
+        Length += (std::fabs(K - Middle) + F) * Pixel;
+    }
+    return Length;
+}
+
 // The ticks of one band followed from line to line: each tick's line on the picture.
 void TickLines(const std::vector<TScale>& Band, std::vector<cv::Vec3d>& Out)
 {
@@ -682,10 +723,52 @@ void TickLines(const std::vector<TScale>& Band, std::vector<cv::Vec3d>& Out)
 struct TGapMark {
     Point2d Where;
     double Gap = 0;      // which gap: 0 above the first strip, counted down
-    // The gap's profile near the mark, for the line's width, and its spacing in picture pixels.
-    std::vector<double> Profile;
-    double Centre = 0, Background = 0, Step = 1;
+    Point2d Along;       // the gap's direction, left to right
+    double Reach = 0;    // how far the gap runs clear of the strips above and below the mark, in picture pixels
+    double Background = 0;
 };
+
+// The line's brightness across the scale at a mark, in ticks (ProfileBins) at PixelsATick, averaged over the rows
+// of the gap along Up (the line's direction): one row holds a few pixels of noise, a gap tens of rows. Centred
+// on the line's middle, where it lies within a tenth of a tick of the mark.
+std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double PixelsATick)
+{
+    const int Rows = 2 * int(std::ceil(M.Reach)) + 1;
+    std::vector<double> Shape(ProfileBins, 0.0);
+    double Shift = 0; // ticks
+    for (int Pass = 0; Pass < 2; ++Pass) {
+        cv::Mat MapX(Rows, ProfileBins, CV_32F), MapY(Rows, ProfileBins, CV_32F);
+        for (int R = 0; R < Rows; ++R) {
+            const Point2d C = M.Where + Up * (Rows == 1 ? 0.0 : M.Reach * (2.0 * R / (Rows - 1) - 1));
+            for (int B = 0; B < ProfileBins; ++B) {
+                const Point2d Q = C + M.Along * ((BinTicks(B) + Shift) * PixelsATick);
+                MapX.at<float>(R, B) = float(Q.x);
+                MapY.at<float>(R, B) = float(Q.y);
+            }
+        }
+        cv::Mat Samples;
+        cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+        std::fill(Shape.begin(), Shape.end(), 0.0);
+        for (int R = 0; R < Rows; ++R)
+            for (int B = 0; B < ProfileBins; ++B)
+                Shape[std::size_t(B)] += Luma(Samples.at<cv::Vec3f>(R, B)) / Rows;
+        for (double& V : Shape)
+            V -= M.Background;
+        if (Pass == 1)
+            break;
+        double Sum = 0, First = 0;
+        for (int B = 0; B < ProfileBins; ++B)
+            if (std::fabs(BinTicks(B)) <= CompareReach) {
+                const double W = std::max(Shape[std::size_t(B)], 0.0);
+                Sum += W;
+                First += W * BinTicks(B);
+            }
+        if (Sum <= 0)
+            break;
+        Shift = std::clamp(First / Sum, -0.1, 0.1);
+    }
+    return Shape;
+}
 
 } // namespace
 
@@ -837,10 +920,10 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             TGapMark M;
             M.Where = Left + (Right - Left) * (P.U / std::max(Steps - 1, 1));
             M.Gap = double(G);
-            M.Step = Norm(Right - Left) / std::max(Steps - 1, 1);
-            const int From = std::max(0, int(P.U) - 80), To = std::min(Steps, int(P.U) + 81);
-            M.Profile.assign(L.begin() + From, L.begin() + To);
-            M.Centre = P.U - From;
+            M.Along = Unit(Right - Left);
+            // Between two strips the gap is 0.43 of their spacing high; above the first and below the last
+            // the window's edge may come sooner.
+            M.Reach = (G == 0 || G == Strips.size() ? 0.04 : 0.12) * Ref.Spacing;
             M.Background = Background(L);
             Marks.push_back(M);
         }
@@ -866,6 +949,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         double Offset;    // added to the scale's numbers
         double RightEdge; // the window's right edge in ticks, or NaN where it is cut off
         double Width;     // the window's width in ticks, by this scale alone, or NaN
+        const TStrip* Strip;
     };
     std::vector<TAbsolute> Absolute;
     for (std::size_t K = 0; K < Strips.size(); ++K) {
@@ -895,7 +979,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                     Right = *T + Offset;
                     Width = *T - LeftTick;
                 }
-            Absolute.push_back({&Sc, Offset, Right, Width});
+            Absolute.push_back({&Sc, Offset, Right, Width, &S});
         }
     }
     // Every strip spans the window: scales that see both of its edges and make it a tick wider or narrower than
@@ -921,6 +1005,32 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                                    "white ticks cannot be told from the coloured ones)";
         return Result;
     }
+    // The labelled ticks run the strip's whole height, the coloured ones stop 10 window pixels short of each
+    // end: half that difference gives the picture's pixels a window pixel (across the scale; along it they are
+    // as many, but for the foreshortening of the tilt).
+    double WindowPixel = NAN;
+    {
+        std::vector<double> White, Coloured;
+        for (const TAbsolute& A : Absolute) {
+            const TScale& Sc = *A.Scale;
+            const TYellowLine& Y = A.Strip->Yellow;
+            const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
+            for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+                const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), *V);
+                const auto F = Cross(Vertical, C0, C1);
+                if (!F)
+                    continue;
+                const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
+                const double L = TickLength(Picture, C0 + (C1 - C0) * *F, Up, A.Strip->Spacing * StripOfSpacing);
+                if (std::isnan(L))
+                    continue;
+                (std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5 ? White : Coloured).push_back(L);
+            }
+        }
+        if (White.size() >= 3 && Coloured.size() >= 6)
+            WindowPixel = (Median(White) - Median(Coloured)) / 20;
+    }
+
     // The shape of a labelled (white) tick across the scale, in ticks, as blur and the camera made it: the line
     // is two such columns side by side.
     // The shape of a labelled (white) tick across the scale, in ticks, as the camera and its blur made it: the
@@ -1006,6 +1116,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         double Gap;
         Point2d Where;
         std::vector<double> Shape; // across the line, in ticks (ProfileBins)
+        double Slope;              // picture pixels a tick there
     };
     // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
     // left out), how far they spread, and the picture pixels a tick there.
@@ -1050,11 +1161,9 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         const auto R = ReadAlong(Through(M.Where, *V));
         if (!R)
             continue;
-        const double Samples = R->Slope / M.Step; // gap samples a tick
-        std::vector<double> Shape(ProfileBins);
-        for (int B = 0; B < ProfileBins; ++B)
-            Shape[std::size_t(B)] = At(M.Profile, M.Centre + BinTicks(B) * Samples) - M.Background;
-        Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, Shape});
+        const cv::Vec3d Vertical = Through(M.Where, *V);
+        const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
+        Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope});
     }
     if (Readings.empty()) {
         Result.Seen = TSeen::Sweep;
@@ -1090,9 +1199,10 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     for (const auto& G : Groups) {
         std::vector<double> T, Shape(ProfileBins, 0.0);
         std::vector<cv::Point2f> Points;
-        double Spread = 0;
+        double Spread = 0, Slope = 0;
         for (const TMarkReading& R : G) {
             T.push_back(R.Ticks);
+            Slope += R.Slope / double(G.size());
             for (int B = 0; B < ProfileBins; ++B)
                 Shape[std::size_t(B)] += R.Shape[std::size_t(B)];
             Points.emplace_back(R.Where);
@@ -1115,8 +1225,16 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             }
         }
         // The line is two of the window's pixels wide, a tick one: the reading is the line's left edge, half a
-        // window pixel left of its centre as the ticks' centres measure it.
-        const double Excess = PixelBetween(TickShape, Shape) / 2;
+        // window pixel left of its centre. That half pixel is known from the ticks' lengths; the line's shape
+        // against a tick's tells it only roughly under blur, but enough to tell the black-out's line of one
+        // pixel where the picture is sharp.
+        const double Between = PixelBetween(TickShape, Shape);
+        double Excess = Between / 2, HalfPixel = Excess;
+        if (WindowPixel > 0 && Slope > 0) {
+            HalfPixel = 0.5 * WindowPixel / Slope;
+            const bool Thin = Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel;
+            Excess = Thin ? 0.0 : HalfPixel;
+        }
         const double Ticks = Centre - Excess;
         TLineReading L;
         L.Ms = Ticks * Grid;
@@ -1124,7 +1242,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         // and as their ticks fit, and a mark's middle is found to within three quarters of the blurred tick's
         // width (half of it held for all but one reading in a thousand photos; the rest is margin).
         const double Blur = 0.75 * BlurWidth;
-        const double Uncertainty = Excess + std::sqrt(Spread * Spread + Residual * Residual + Blur * Blur);
+        const double Uncertainty = HalfPixel + std::sqrt(Spread * Spread + Residual * Residual + Blur * Blur);
         L.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
         L.Basis = "ticks, " + GridBasis;
         Result.Lines.push_back(L);
