@@ -483,7 +483,9 @@ bool NumberTicks(TScale& S)
             Next = std::min(Next, Mean);
         }
     }
-    S.MajorsKnown = Major >= 0 && Next - Lowest > 0.08;
+    // (Where blur has run the coloured ticks together, the labelled ones alone may be seen, and numbered as if
+    // next to each other: they differ far less from one another.)
+    S.MajorsKnown = Major >= 0 && Next - Lowest > 0.15;
     if (S.MajorsKnown) {
         // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the
         // first and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork.
@@ -515,8 +517,11 @@ struct TYellowLine {
     double Weight = 0;
 };
 
-std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture)
+// Yellow: red and green alike and well above blue. Loose, for a line that blur and a JPEG's halved colour
+// resolution have left dim and pale.
+std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
 {
+    const float Least = Loose ? 0.15f : 0.25f, Blue = Loose ? 0.8f : 0.6f, Alike = Loose ? 0.65f : 0.72f;
     cv::Mat Mask(Picture.size(), CV_8U);
     for (int Y = 0; Y < Picture.rows; ++Y) {
         const cv::Vec3f* Row = Picture.ptr<cv::Vec3f>(Y);
@@ -524,7 +529,7 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture)
         for (int X = 0; X < Picture.cols; ++X) {
             const float B = Row[X][0], G = Row[X][1], R = Row[X][2];
             const float Low = std::min(R, G), High = std::max(R, G);
-            M[X] = Low > 0.25f && B < 0.6f * Low && Low > 0.72f * High ? 255 : 0;
+            M[X] = Low > Least && B < Blue * Low && Low > Alike * High ? 255 : 0;
         }
     }
     const double Size = std::max(Picture.cols, Picture.rows);
@@ -800,7 +805,9 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         Result.Reason = "the picture is dark all over";
         return Result;
     }
-    std::vector<TYellowLine> Yellow = YellowLines(Picture);
+    std::vector<TYellowLine> Yellow = YellowLines(Picture, false);
+    if (Yellow.size() < 2)
+        Yellow = YellowLines(Picture, true);
     if (Yellow.size() < 2) {
         Result.Reason = Yellow.empty() ? "no strips found (no yellow centre lines)"
                                        : "only one strip found (two are needed for the scale's geometry)";
@@ -881,8 +888,14 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             const Point2d A = Left, B = Right;
             const auto L = Cross(Through(Base.Point(Ref.Yellow.Left), *V), A, B);
             const auto R = Cross(Through(Base.Point(Ref.Yellow.Right), *V), A, B);
-            // Sampled a little beyond both edges, so that a line at an edge is seen with what lies beyond.
-            const double Inset = -Beyond / std::max(Norm(B - A), 1.0);
+            // The yellow line stops short of the window's edges behind the first and last labels, which may
+            // reach a tick or more; and the gap is sampled a little further, so that a line at an edge is seen
+            // with what lies beyond.
+            double Tick = 0;
+            for (const auto& Band : Ref.Band)
+                if (Band.size() == BandLines)
+                    Tick = std::max(Tick, Band[BandLines / 2].Spacing);
+            const double Inset = -(Beyond + 1.5 * Tick) / std::max(Norm(B - A), 1.0);
             if (L && R && *L < *R) {
                 Left = A + (B - A) * (*L + Inset);
                 Right = A + (B - A) * (*R - Inset);
@@ -1015,7 +1028,12 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             const TScale& Sc = *A.Scale;
             const TYellowLine& Y = A.Strip->Yellow;
             const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
+            // A dozen ticks a scale, labelled ones among them, are plenty for the medians.
+            const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
             for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+                const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
+                if (!Labelled && I % Every != 0)
+                    continue;
                 const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), *V);
                 const auto F = Cross(Vertical, C0, C1);
                 if (!F)
@@ -1024,7 +1042,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                 const double L = TickLength(Picture, C0 + (C1 - C0) * *F, Up, A.Strip->Spacing * StripOfSpacing);
                 if (std::isnan(L))
                     continue;
-                (std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5 ? White : Coloured).push_back(L);
+                (Labelled ? White : Coloured).push_back(L);
             }
         }
         if (White.size() >= 3 && Coloured.size() >= 6)
@@ -1090,18 +1108,22 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         TickShape[std::size_t(B)] = SingleAt(BinTicks(B));
     const double BlurWidth = RmsWidth(TickShape);
 
-    // Milliseconds a tick: given, or from the total time and the window's right edge.
-    double Grid = Options.GridMs;
-    std::string GridBasis = "--grid";
-    if (Grid <= 0 && Options.TotalMs != 0) {
+    // The window's right edge in ticks, where the strips show it.
+    double RightEdge = INFINITY;
+    {
         std::vector<double> Rights;
         for (const TAbsolute& A : Absolute)
             if (!std::isnan(A.RightEdge))
                 Rights.push_back(A.RightEdge);
-        if (!Rights.empty()) {
-            Grid = Options.TotalMs / Median(Rights);
-            GridBasis = "--total over the window's width";
-        }
+        if (!Rights.empty())
+            RightEdge = Median(Rights);
+    }
+    // Milliseconds a tick: given, or from the total time and the window's right edge.
+    double Grid = Options.GridMs;
+    std::string GridBasis = "--grid";
+    if (Grid <= 0 && Options.TotalMs != 0 && std::isfinite(RightEdge)) {
+        Grid = Options.TotalMs / RightEdge;
+        GridBasis = "--total over the window's width";
     }
     if (!(Grid > 0)) {
         Result.Seen = TSeen::Sweep;
@@ -1159,7 +1181,8 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     for (const TGapMark& M : Marks) {
         // Each mark alone is followed along the screen's vertical through it.
         const auto R = ReadAlong(Through(M.Where, *V));
-        if (!R)
+        // The line never stands beyond the window's edges: what does is something else in the picture.
+        if (!R || R->Ticks < -0.5 || R->Ticks > RightEdge + 0.5)
             continue;
         const cv::Vec3d Vertical = Through(M.Where, *V);
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
@@ -1170,29 +1193,53 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         Result.Reason = "the line is in view, but the strips' scales do not agree where it crosses them";
         return Result;
     }
-    // Marks that agree are one line; a frame caught while the display changed shows two, one above the other.
-    std::sort(Readings.begin(), Readings.end(), [](const auto& L, const auto& R) { return L.Gap < R.Gap; });
+    // Marks on one straight line in the picture are one line: the line that passes through the most, taken
+    // through two in different gaps, then the same among the rest. (Their readings alone may drift from gap to
+    // gap as far as the screen's vertical, as the ticks give it, is askew.) A frame caught while the display
+    // changed shows two lines, one above the other.
     std::vector<std::vector<TMarkReading>> Groups;
-    for (const TMarkReading& R : Readings) {
-        bool Joined = false;
-        for (auto& G : Groups)
-            if (std::fabs(G.front().Ticks - R.Ticks) < 0.6) {
-                G.push_back(R);
-                Joined = true;
-                break;
-            }
-        if (!Joined)
-            Groups.push_back({R});
+    {
+        std::vector<TMarkReading> Rest = Readings;
+        while (!Rest.empty()) {
+            std::vector<std::size_t> Best{0};
+            for (std::size_t I = 0; I < Rest.size(); ++I)
+                for (std::size_t J = I + 1; J < Rest.size(); ++J) {
+                    if (Rest[I].Gap == Rest[J].Gap || std::fabs(Rest[I].Ticks - Rest[J].Ticks) > 1.5)
+                        continue;
+                    const TLine Through{Rest[I].Where, Unit(Rest[J].Where - Rest[I].Where)};
+                    std::vector<std::size_t> On;
+                    for (std::size_t K = 0; K < Rest.size(); ++K)
+                        if (std::fabs(Through.At(Rest[K].Where)) < 0.2 * Rest[K].Slope)
+                            On.push_back(K);
+                    if (On.size() > Best.size())
+                        Best = On;
+                }
+            std::vector<TMarkReading> Group;
+            for (std::size_t K : Best)
+                Group.push_back(Rest[K]);
+            for (auto K = Best.rbegin(); K != Best.rend(); ++K)
+                Rest.erase(Rest.begin() + std::ptrdiff_t(*K));
+            Groups.push_back(Group);
+        }
     }
-    // A group seen in one gap only, where others are seen in several, is something else in the picture.
+    // A mark seen in one gap only, where the line is seen in several, is something else in the picture; of the
+    // rest the two lines seen most are kept, top one first.
     std::size_t Largest = 0;
     for (const auto& G : Groups)
         Largest = std::max(Largest, G.size());
     Groups.erase(std::remove_if(Groups.begin(), Groups.end(),
                                 [&](const auto& G) { return Largest >= 3 && G.size() == 1; }),
                  Groups.end());
+    std::stable_sort(Groups.begin(), Groups.end(), [](const auto& L, const auto& R) { return L.size() > R.size(); });
     if (Groups.size() > 2)
         Groups.resize(2);
+    auto Top = [](const std::vector<TMarkReading>& G) {
+        double T = G.front().Gap;
+        for (const TMarkReading& R : G)
+            T = std::min(T, R.Gap);
+        return T;
+    };
+    std::sort(Groups.begin(), Groups.end(), [&](const auto& L, const auto& R) { return Top(L) < Top(R); });
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
         Residual = std::max(Residual, A.Scale->Residual);
@@ -1242,7 +1289,11 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         // and as their ticks fit, and a mark's middle is found to within three quarters of the blurred tick's
         // width (half of it held for all but one reading in a thousand photos; the rest is margin).
         const double Blur = 0.75 * BlurWidth;
-        const double Uncertainty = HalfPixel + std::sqrt(Spread * Spread + Residual * Residual + Blur * Blur);
+        // Within a tick of the window's edge, what lies beyond it (brighter than the window's black) pulls at
+        // the line's marks.
+        const double EdgePull = 0.5 * std::max(0.0, 1 - std::min(Ticks, RightEdge - Ticks));
+        const double Uncertainty =
+            HalfPixel + std::sqrt(Spread * Spread + Residual * Residual + Blur * Blur + EdgePull * EdgePull);
         L.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
         L.Basis = "ticks, " + GridBasis;
         Result.Lines.push_back(L);
