@@ -1049,8 +1049,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             WindowPixel = (Median(White) - Median(Coloured)) / 20;
     }
 
-    // The shape of a labelled (white) tick across the scale, in ticks, as blur and the camera made it: the line
-    // is two such columns side by side.
     // The shape of a labelled (white) tick across the scale, in ticks, as the camera and its blur made it: the
     // line is two such columns side by side. Around it stand the coloured ticks, whose blur reaches into it.
     constexpr double WideReach = 2.5; // ticks
@@ -1178,19 +1176,25 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         return Out;
     };
     std::vector<TMarkReading> Readings;
+    bool Disagree = false;
     for (const TGapMark& M : Marks) {
         // Each mark alone is followed along the screen's vertical through it.
-        const auto R = ReadAlong(Through(M.Where, *V));
+        const cv::Vec3d Vertical = Through(M.Where, *V);
+        const auto R = ReadAlong(Vertical);
+        Disagree |= !R;
         // The line never stands beyond the window's edges: what does is something else in the picture.
         if (!R || R->Ticks < -0.5 || R->Ticks > RightEdge + 0.5)
             continue;
-        const cv::Vec3d Vertical = Through(M.Where, *V);
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
         Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope});
     }
     if (Readings.empty()) {
-        Result.Seen = TSeen::Sweep;
-        Result.Reason = "the line is in view, but the strips' scales do not agree where it crosses them";
+        if (Disagree) {
+            Result.Seen = TSeen::Sweep;
+            Result.Reason = "the line is in view, but the strips' scales do not agree where it crosses them";
+        } else {
+            Result.Seen = TSeen::Black;
+        }
         return Result;
     }
     // Marks on one straight line in the picture are one line: the line that passes through the most, taken
