@@ -94,28 +94,23 @@ cv::Mat3f Normalised(const cv::Mat& Bgr, double& Brightest)
     return Out;
 }
 
-// Samples the picture along the segment A-B, Steps samples, with Across lines a pixel apart beside it averaged.
-std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps, int Across)
+// Samples the picture along the segment A-B, Steps samples.
+std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps)
 {
     std::vector<cv::Vec3f> Out(std::size_t(std::max(Steps, 0)), cv::Vec3f(0, 0, 0));
     if (Steps <= 0)
         return Out;
-    cv::Mat MapX(Across, Steps, CV_32F), MapY(Across, Steps, CV_32F);
+    cv::Mat MapX(1, Steps, CV_32F), MapY(1, Steps, CV_32F);
     const Point2d D = (B - A) * (1.0 / std::max(Steps - 1, 1));
-    const Point2d N = Down(Unit(B - A));
-    for (int R = 0; R < Across; ++R) {
-        const double Off = R - (Across - 1) / 2.0;
-        for (int I = 0; I < Steps; ++I) {
-            const Point2d Q = A + D * I + N * Off;
-            MapX.at<float>(R, I) = float(Q.x);
-            MapY.at<float>(R, I) = float(Q.y);
-        }
+    for (int I = 0; I < Steps; ++I) {
+        const Point2d Q = A + D * I;
+        MapX.at<float>(0, I) = float(Q.x);
+        MapY.at<float>(0, I) = float(Q.y);
     }
     cv::Mat Samples;
     cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
-    for (int R = 0; R < Across; ++R)
-        for (int I = 0; I < Steps; ++I)
-            Out[std::size_t(I)] += Samples.at<cv::Vec3f>(R, I) * (1.0f / float(Across));
+    for (int I = 0; I < Steps; ++I)
+        Out[std::size_t(I)] = Samples.at<cv::Vec3f>(0, I);
     return Out;
 }
 
@@ -661,7 +656,7 @@ double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double He
 {
     const int Steps = int(std::ceil(1.6 * Height)) + 1;
     const Point2d A = Where - Up * (0.8 * Height), B = Where + Up * (0.8 * Height);
-    const std::vector<cv::Vec3f> Colours = Sample(Picture, A, B, Steps, 1);
+    const std::vector<cv::Vec3f> Colours = Sample(Picture, A, B, Steps);
     std::vector<double> P(Colours.size());
     for (std::size_t K = 0; K < Colours.size(); ++K)
         P[K] = MaxOf(Colours[K]);
@@ -677,9 +672,10 @@ double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double He
         if (Off >= 0.7)
             Beyond.push_back(P[std::size_t(K)]);
     }
-    const double Half = (Median(Level) + Percentile(Beyond, 0.2)) / 2;
-    if (!(Median(Level) - Percentile(Beyond, 0.2) > 0.15))
+    const double Bright = Median(Level), Dark = Percentile(Beyond, 0.2);
+    if (!(Bright - Dark > 0.15))
         return NAN;
+    const double Half = (Bright + Dark) / 2;
     double Length = 0;
     for (int Dir = -1; Dir <= 1; Dir += 2) {
         int K = Middle + Dir * int(0.3 * Height / Pixel);
@@ -845,7 +841,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                 Scale.A = Left + Down(L.D) * (F * Height);
                 Scale.B = Right + Down(L.D) * (F * Height);
                 Scale.Steps = Steps;
-                const std::vector<cv::Vec3f> Colours = Sample(Picture, Scale.A, Scale.B, Steps, 1);
+                const std::vector<cv::Vec3f> Colours = Sample(Picture, Scale.A, Scale.B, Steps);
                 // Found by their brightest colour, placed by their luma.
                 std::vector<double> Bright(Colours.size()), L(Colours.size());
                 for (std::size_t K = 0; K < Colours.size(); ++K) {
@@ -904,7 +900,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         const int Steps = int(std::ceil(Norm(Right - Left))) + 1;
         if (Steps > 4 * Size || Steps < 8)
             continue;
-        const std::vector<cv::Vec3f> Colours = Sample(Picture, Left, Right, Steps, 1);
+        const std::vector<cv::Vec3f> Colours = Sample(Picture, Left, Right, Steps);
         std::vector<double> White(Colours.size()), L(Colours.size());
         for (std::size_t K = 0; K < Colours.size(); ++K) {
             White[K] = MinOf(Colours[K]);
