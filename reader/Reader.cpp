@@ -129,8 +129,9 @@ struct TPeak {
 
 // Narrow bright marks along a profile: the ticks of a scale, or the line across a gap.
 // Top is the quantile taken as the marks' brightness: below 1 where marks are many, 1 where there may be one.
+// A mark rises above Level of the way from the background to that brightness.
 std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::Vec3f>& Colours, double MinContrast,
-                         double Top)
+                         double Top, double Level)
 {
     std::vector<TPeak> Out;
     const int N = int(Raw.size());
@@ -146,7 +147,7 @@ std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::V
     const double Bright = Percentile(P, Top);
     if (Bright - Background < MinContrast)
         return Out;
-    const double Threshold = Background + 0.35 * (Bright - Background);
+    const double Threshold = Background + Level * (Bright - Background);
     for (int I = 0; I < N;) {
         if (P[std::size_t(I)] <= Threshold) {
             ++I;
@@ -379,8 +380,121 @@ struct TScale {
     double UOf(double Fraction) const { return Fraction * std::max(Steps - 1, 1); }
 };
 
-// Numbers the ticks along a scale line: a gap of about k local spacings is k ticks, so that a tick lost to blur
-// or a crop leaves the others their numbers.
+// Finds the labelled ticks among a numbered scale's: they are white, the four between them coloured. Numbers
+// them at the multiples of five.
+void FindMajors(TScale& S)
+{
+    double Sum[5] = {};
+    int Count[5] = {};
+    for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
+        const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
+        Sum[R] += S.Ticks[I].Saturation;
+        ++Count[R];
+    }
+    int Major = -1;
+    double Lowest = 1e9, Next = 1e9;
+    for (int R = 0; R < 5; ++R) {
+        if (!Count[R])
+            continue;
+        const double Mean = Sum[R] / Count[R];
+        if (Mean < Lowest) {
+            Next = Lowest;
+            Lowest = Mean;
+            Major = R;
+        } else {
+            Next = std::min(Next, Mean);
+        }
+    }
+    // (Where blur has run the coloured ticks together, the labelled ones alone may be seen, and numbered as if
+    // next to each other: they differ far less from one another.)
+    if (Major < 0 || !(Next - Lowest > 0.15))
+        return;
+    // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the first
+    // and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork; so is one
+    // of a few ticks, which may all be labelled ones.
+    const double Between = (Lowest + Next) / 2;
+    int Wrong = 0;
+    for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
+        const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
+        Wrong += (S.Ticks[I].Saturation < Between) != (R == Major);
+    }
+    const double Ticks = double(S.Ticks.size()), Span = S.Index.back() - S.Index.front() + 1;
+    if (Ticks < 10 || Wrong > 0.15 * Ticks || Ticks < 0.6 * Span)
+        return;
+    S.MajorsKnown = true;
+    for (double& I : S.Index)
+        I -= Major;
+    // u = (A (t + m) + B) / (C (t + m) + 1), written again in the renumbered t.
+    const double Den = 1 + S.Fit.C * Major;
+    S.Fit = TProjective{S.Fit.A / Den, (S.Fit.B + S.Fit.A * Major) / Den, S.Fit.C / Den};
+}
+
+// Numbers the ticks at U (in order along the scale) from the longest run of evenly spaced ones outward: each
+// next tick takes the number that the fit of those already numbered gives it, so that where the scale recedes
+// and blur has lost ticks, a gap counts the ticks it hides. Ticks that fall between numbers are not Used. False
+// where no run of six ticks is evenly spaced.
+bool GrowNumbers(const std::vector<double>& U, std::vector<double>& Index, std::vector<bool>& Use)
+{
+    const std::size_t N = U.size();
+    std::size_t From = 0, To = 0; // the run: ticks From..To
+    for (std::size_t I = 0; I + 1 < N;) {
+        std::size_t J = I + 1;
+        while (J + 1 < N) {
+            const double Ratio = (U[J + 1] - U[J]) / (U[J] - U[J - 1]);
+            if (Ratio < 0.8 || Ratio > 1.25)
+                break;
+            ++J;
+        }
+        if (J - I > To - From) {
+            From = I;
+            To = J;
+        }
+        I = J;
+    }
+    if (To - From < 5)
+        return false;
+    Index.assign(N, 0);
+    Use.assign(N, false);
+    for (std::size_t I = From; I <= To; ++I) {
+        Index[I] = double(I - From);
+        Use[I] = true;
+    }
+    std::size_t Lo = From, Hi = To; // the numbered ticks' extent
+    for (;;) {
+        const auto F = FitProjective(Index, U, Use);
+        if (!F)
+            return false;
+        bool Grown = false;
+        // The next tick on either side within a few ticks' reach of the last one numbered.
+        for (int Dir = -1; Dir <= 1; Dir += 2) {
+            const std::size_t Last = Dir < 0 ? Lo : Hi;
+            for (std::size_t K = Last; Dir < 0 ? K > 0 : K + 1 < N;) {
+                K = Dir < 0 ? K - 1 : K + 1;
+                const double T = F->T(U[K]), Near = std::round(T);
+                if (std::fabs(T - Near) < 0.3 && Dir * (Near - Index[Last]) >= 1 && Dir * (Near - Index[Last]) <= 6) {
+                    Index[K] = Near;
+                    Use[K] = true;
+                    (Dir < 0 ? Lo : Hi) = K;
+                    Grown = true;
+                    break;
+                }
+                if (Dir * (T - Index[Last]) > 6)
+                    break;
+            }
+        }
+        if (!Grown)
+            break;
+    }
+    // The rest take the numbers the fit gives them, to be judged by it.
+    if (const auto F = FitProjective(Index, U, Use))
+        for (std::size_t I = 0; I < N; ++I)
+            if (!Use[I])
+                Index[I] = std::round(F->T(U[I]));
+    return true;
+}
+
+// Numbers the ticks along a scale line, so that a tick lost to blur or a crop leaves the others their numbers,
+// and fits the scale to them.
 bool NumberTicks(TScale& S)
 {
     std::vector<TPeak>& P = S.Ticks;
@@ -412,19 +526,22 @@ bool NumberTicks(TScale& S)
     for (std::size_t I = 1; I < P.size(); ++I)
         Gaps.push_back(P[I].U - P[I - 1].U);
     S.Spacing = Median(Gaps);
-    S.Index.assign(P.size(), 0);
-    for (std::size_t I = 1; I < P.size(); ++I) {
-        std::vector<double> Near;
-        for (std::size_t K = (I > 5 ? I - 5 : 1); K < std::min(P.size(), I + 5); ++K)
-            Near.push_back(P[K].U - P[K - 1].U);
-        const double Local = Median(Near);
-        S.Index[I] = S.Index[I - 1] + std::max(1.0, std::round((P[I].U - P[I - 1].U) / Local));
-    }
-    // The fit, twice, leaving out ticks that do not lie on it.
     std::vector<double> U;
     for (const TPeak& T : P)
         U.push_back(T.U);
     std::vector<bool> Use(P.size(), true);
+    if (!GrowNumbers(U, S.Index, Use)) {
+        // No run of evenly spaced ticks: a gap of about k local spacings is k ticks.
+        S.Index.assign(P.size(), 0);
+        for (std::size_t I = 1; I < P.size(); ++I) {
+            std::vector<double> Near;
+            for (std::size_t K = (I > 5 ? I - 5 : 1); K < std::min(P.size(), I + 5); ++K)
+                Near.push_back(P[K].U - P[K - 1].U);
+            const double Local = Median(Near);
+            S.Index[I] = S.Index[I - 1] + std::max(1.0, std::round((P[I].U - P[I - 1].U) / Local));
+        }
+    }
+    // The fit, again and again, leaving out ticks that do not lie on it.
     for (int Round = 0; Round < 4; ++Round) {
         const auto F = FitProjective(S.Index, U, Use);
         if (!F)
@@ -456,52 +573,7 @@ bool NumberTicks(TScale& S)
         S.Residual = std::sqrt(Sum / Count);
     }
     S.Fitted = true;
-    // The labelled ticks are white; the four between them coloured.
-    double Saturation[5] = {};
-    int Count[5] = {};
-    for (std::size_t I = 0; I < P.size(); ++I) {
-        const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
-        Saturation[R] += P[I].Saturation;
-        ++Count[R];
-    }
-    int Major = -1;
-    double Lowest = 1e9, Next = 1e9;
-    for (int R = 0; R < 5; ++R) {
-        if (!Count[R])
-            continue;
-        const double Mean = Saturation[R] / Count[R];
-        if (Mean < Lowest) {
-            Next = Lowest;
-            Lowest = Mean;
-            Major = R;
-        } else {
-            Next = std::min(Next, Mean);
-        }
-    }
-    // (Where blur has run the coloured ticks together, the labelled ones alone may be seen, and numbered as if
-    // next to each other: they differ far less from one another.)
-    S.MajorsKnown = Major >= 0 && Next - Lowest > 0.15;
-    if (S.MajorsKnown) {
-        // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the
-        // first and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork.
-        const double Between = (Lowest + Next) / 2;
-        int Wrong = 0;
-        for (std::size_t I = 0; I < P.size(); ++I) {
-            const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
-            Wrong += (P[I].Saturation < Between) != (R == Major);
-        }
-        const double Span = S.Index.back() - S.Index.front() + 1;
-        S.MajorsKnown = Wrong <= 0.15 * double(P.size()) && double(P.size()) >= 0.6 * Span;
-    }
-    if (S.MajorsKnown) {
-        for (double& I : S.Index)
-            I -= Major;
-        S.Fit = TProjective{S.Fit.A, S.Fit.B + S.Fit.A * Major, S.Fit.C};
-        // u = (A (t + m) + B) / (C (t + m) + 1), written again in the renumbered t.
-        const double Den = 1 + S.Fit.C * Major;
-        const double A0 = (S.Fit.A) / Den, B0 = (S.Fit.B) / Den, C0 = S.Fit.C / Den;
-        S.Fit = TProjective{A0, B0, C0};
-    }
+    FindMajors(S);
     return true;
 }
 
@@ -848,7 +920,9 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                     Bright[K] = MaxOf(Colours[K]);
                     L[K] = Luma(Colours[K]);
                 }
-                Scale.Ticks = Peaks(Bright, Colours, 0.2, 0.995);
+                // (The brightness is the labelled ticks'; a coloured tick that the camera saw thinner than
+                // its pixels, or blur spread out, may reach but a third of it.)
+                Scale.Ticks = Peaks(Bright, Colours, 0.2, 0.995, 0.3);
                 PeakTops(Scale.Ticks, L);
                 Scale.Profile = L;
                 if (I == BandLines / 2)
@@ -867,7 +941,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         Result.Reason = "no ticks found on the strips";
         return Result;
     }
-
     // The gaps between the strips (and above and below them) hold the line, or the flash.
     std::vector<TGapMark> Marks;
     double BrightSamples = 0, AllSamples = 0;
@@ -908,7 +981,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
             AllSamples += 1;
             BrightSamples += White[K] > 0.5;
         }
-        std::vector<TPeak> Found = Peaks(White, Colours, 0.25, 1.0);
+        std::vector<TPeak> Found = Peaks(White, Colours, 0.25, 1.0, 0.35);
         Centre(Found, L);
         const double GapBackground = Background(White);
         for (const TPeak& P : Found) {
@@ -946,12 +1019,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         return Result;
     }
 
-    // The scales: the middle line of every band that could be numbered.
-    std::vector<const TScale*> Scales;
-    for (const TStrip& S : Strips)
-        for (const auto& Band : S.Band)
-            if (Band.size() == BandLines && Band[BandLines / 2].Fitted)
-                Scales.push_back(&Band[BandLines / 2]);
     // A tick's numbers are made absolute by the window's left edge, where the scale starts at 0.
     struct TAbsolute {
         const TScale* Scale;
@@ -959,46 +1026,56 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         double RightEdge; // the window's right edge in ticks, or NaN where it is cut off
         double Width;     // the window's width in ticks, by this scale alone, or NaN
         const TStrip* Strip;
+        bool Own;         // numbered by its own labelled ticks, not by another scale's start
     };
     std::vector<TAbsolute> Absolute;
-    for (std::size_t K = 0; K < Strips.size(); ++K) {
-        const TStrip& S = Strips[K];
+    struct TEnds {
+        const TScale* Scale;
+        const TStrip* Strip;
+        double Left, Right; // the window's edges on the scale's own numbers, or NaN where not in view
+    };
+    std::vector<TEnds> Ends;
+    for (const TStrip& S : Strips)
         for (const auto& Band : S.Band) {
             if (Band.size() != BandLines || !Band[BandLines / 2].Fitted)
                 continue;
             const TScale& Sc = Band[BandLines / 2];
-            auto EdgeTick = [&](double Along) -> std::optional<double> {
+            auto EdgeTick = [&](double Along, bool Cut) {
                 const cv::Vec3d Edge = Through(S.Yellow.Line.Point(Along), *V);
-                const auto F = Cross(Edge, Sc.A, Sc.B);
-                if (!F)
-                    return std::nullopt;
-                return Sc.Fit.T(Sc.UOf(*F));
+                const auto F = Cut ? std::nullopt : Cross(Edge, Sc.A, Sc.B);
+                return F ? Sc.Fit.T(Sc.UOf(*F)) : NAN;
             };
-            double Offset = NAN, LeftTick = NAN;
-            if (!S.Yellow.LeftCut && Sc.MajorsKnown)
-                if (const auto T = EdgeTick(S.Yellow.Left)) {
-                    LeftTick = *T;
-                    Offset = -5 * std::round(*T / 5);
-                }
-            if (std::isnan(Offset))
-                continue;
-            double Right = NAN, Width = NAN;
-            if (!S.Yellow.RightCut)
-                if (const auto T = EdgeTick(S.Yellow.Right)) {
-                    Right = *T + Offset;
-                    Width = *T - LeftTick;
-                }
-            Absolute.push_back({&Sc, Offset, Right, Width, &S});
+            Ends.push_back({&Sc, &S, EdgeTick(S.Yellow.Left, S.Yellow.LeftCut), EdgeTick(S.Yellow.Right, S.Yellow.RightCut)});
         }
+    auto Anchor = [&](const TEnds& E, double Offset, bool Own) {
+        Absolute.push_back({E.Scale, Offset, E.Right + Offset, E.Right - E.Left, E.Strip, Own});
+    };
+    // The left edge is the labelled tick nearest the yellow line's end, which stops beside the label 0.
+    std::vector<double> Starts;
+    for (const TEnds& E : Ends)
+        if (E.Scale->MajorsKnown && !std::isnan(E.Left)) {
+            Anchor(E, -5 * std::round(E.Left / 5), true);
+            Starts.push_back(E.Left + Absolute.back().Offset);
+        }
+    // A scale whose labelled ticks cannot be told apart still counts its ticks from the left edge: where the
+    // others put the yellow line's end, its own numbers put it too. It can confirm a reading, not make one.
+    if (!Starts.empty()) {
+        const double Start = Median(Starts);
+        if (Start > -0.5 && Start < 1)
+            for (const TEnds& E : Ends)
+                if (!E.Scale->MajorsKnown && !std::isnan(E.Left))
+                    Anchor(E, std::round(Start - E.Left), false);
     }
     // Every strip spans the window: scales that see both of its edges and make it a tick wider or narrower than
     // the others do are numbered wrongly (ticks lost to blur, the rest counted as if next to each other).
     const bool Anchored = !Absolute.empty();
     {
-        std::vector<double> Widths;
+        std::vector<double> Widths, Own;
         for (const TAbsolute& A : Absolute)
             if (!std::isnan(A.Width))
-                Widths.push_back(A.Width);
+                (A.Own ? Own : Widths).push_back(A.Width);
+        if (!Own.empty())
+            Widths = Own;
         if (!Widths.empty()) {
             const double Typical = Median(Widths);
             Absolute.erase(std::remove_if(Absolute.begin(), Absolute.end(),
@@ -1006,7 +1083,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                            Absolute.end());
         }
     }
-    if (Absolute.empty()) {
+    if (std::none_of(Absolute.begin(), Absolute.end(), [](const TAbsolute& A) { return A.Own; })) {
         Result.Seen = TSeen::Sweep;
         Result.Reason = Anchored ? "the strips' scales disagree on the window's width in ticks (ticks run together "
                                    "under blur: come closer, or use a coarser grid)"
@@ -1021,6 +1098,8 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     {
         std::vector<double> White, Coloured;
         for (const TAbsolute& A : Absolute) {
+            if (!A.Own)
+                continue;
             const TScale& Sc = *A.Scale;
             const TYellowLine& Y = A.Strip->Yellow;
             const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
@@ -1053,6 +1132,8 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     std::vector<double> Wide(WideBins, 0.0);
     int Majors = 0;
     for (const TAbsolute& A : Absolute) {
+        if (!A.Own)
+            continue;
         const TScale& Sc = *A.Scale;
         const double Bg = Background(Sc.Profile);
         for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
@@ -1141,6 +1222,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     };
     auto ReadAlong = [&](const cv::Vec3d& Line) -> std::optional<TAlong> {
         std::vector<double> T;
+        std::vector<bool> Own;
         double Slope = 0;
         for (const TAbsolute& A : Absolute) {
             const auto F = Cross(Line, A.Scale->A, A.Scale->B);
@@ -1148,6 +1230,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                 continue;
             const double Ticks = A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset;
             T.push_back(Ticks);
+            Own.push_back(A.Own);
             Slope += std::fabs(A.Scale->Fit.Slope(Ticks - A.Offset)) *
                      (Norm(A.Scale->B - A.Scale->A) / std::max(A.Scale->Steps - 1, 1));
         }
@@ -1157,12 +1240,15 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         // for one alone may be numbered wrongly with nothing to tell.
         const double First = Median(T);
         std::vector<double> Agree;
-        for (double X : T) {
-            const double Shifted = X - 5 * std::round((X - First) / 5);
-            if (std::fabs(Shifted - First) < 0.3)
+        bool OwnAgrees = false;
+        for (std::size_t I = 0; I < T.size(); ++I) {
+            const double Shifted = T[I] - 5 * std::round((T[I] - First) / 5);
+            if (std::fabs(Shifted - First) < 0.3) {
                 Agree.push_back(Shifted);
+                OwnAgrees |= Own[I];
+            }
         }
-        if (Agree.size() < 2 || Agree.size() * 2 <= T.size())
+        if (Agree.size() < 2 || Agree.size() * 2 <= T.size() || !OwnAgrees)
             return std::nullopt;
         TAlong Out;
         Out.Slope = Slope / double(T.size());
