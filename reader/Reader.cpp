@@ -647,16 +647,17 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
                 Lines.end());
     if (Lines.size() > 8)
         Lines.resize(8);
-    // Each line fitted anew to the yellow pixels near it, and its ends found.
+    // Each line fitted anew to the yellow pixels within Reach of it, and its ends found; the pixels' count, or 0
+    // where too few.
     std::vector<cv::Point> Yellow;
     cv::findNonZero(Mask, Yellow);
-    for (TYellowLine& L : Lines) {
+    auto Refit = [&](TYellowLine& L, double Reach) -> std::size_t {
         std::vector<cv::Point2f> Own;
         for (const cv::Point& P : Yellow)
-            if (std::fabs(L.Line.At(Point2d(P))) < Near)
+            if (std::fabs(L.Line.At(Point2d(P))) < Reach)
                 Own.emplace_back(float(P.x), float(P.y));
         if (Own.size() < 10)
-            continue;
+            return 0;
         cv::Vec4f F;
         cv::fitLine(Own, F, cv::DIST_HUBER, 0, 0.01, 0.01);
         Point2d D(F[0], F[1]);
@@ -674,7 +675,10 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         };
         L.LeftCut = AtBorder(L.Line.Point(L.Left));
         L.RightCut = AtBorder(L.Line.Point(L.Right));
-    }
+        return Own.size();
+    };
+    for (TYellowLine& L : Lines)
+        Refit(L, Near);
     // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest the three strongest
     // are the strips.
     std::vector<TYellowLine> Kept;
@@ -694,6 +698,35 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         return L.Line.P.y + (Picture.cols / 2.0 - L.Line.P.x) * L.Line.D.y / std::max(L.Line.D.x, 1e-6);
     };
     std::sort(Lines.begin(), Lines.end(), [&](const auto& L, const auto& R) { return Height(L) < Height(R); });
+    if (Lines.size() == 2) {
+        // Two where there are three: the third, a line too thin or too broken for the search above, lies midway
+        // between them or as far again beyond one of them. It is taken where it has yellow pixels along its
+        // length, half as many as the weaker of the two at least.
+        const TYellowLine &Top = Lines[0], &Bottom = Lines[1];
+        const Point2d A = Top.Line.Point(Top.Left), B = Top.Line.Point(Top.Right);
+        const Point2d A2 = Bottom.Line.Point(Bottom.Line.Along(A)), B2 = Bottom.Line.Point(Bottom.Line.Along(B));
+        TYellowLine First = Top, Second = Bottom;
+        const std::size_t Weaker = std::min(Refit(First, Near), Refit(Second, Near));
+        const double Apart = std::fabs(Bottom.Line.At(Top.Line.Point((Top.Left + Top.Right) / 2)));
+        std::optional<TYellowLine> Best;
+        std::size_t BestCount = 0;
+        for (const double F : {0.5, -1.0, 2.0}) {
+            const Point2d P = A + (A2 - A) * F, Q = B + (B2 - B) * F;
+            TYellowLine L{{P, Unit(Q - P)}, 0, 0, false, false, 0};
+            // Fitted twice: to the pixels about where it should lie, then to those on it.
+            if (!Refit(L, 0.25 * Apart))
+                continue;
+            const std::size_t Count = Refit(L, Near);
+            if (Count > BestCount && 2 * Count >= Weaker) {
+                Best = L;
+                BestCount = Count;
+            }
+        }
+        if (Best) {
+            Lines.push_back(*Best);
+            std::sort(Lines.begin(), Lines.end(), [&](const auto& L, const auto& R) { return Height(L) < Height(R); });
+        }
+    }
     return Lines;
 }
 
@@ -1026,18 +1059,11 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         double RightEdge; // the window's right edge in ticks, or NaN where it is cut off
         double Width;     // the window's width in ticks, by this scale alone, or NaN
         const TStrip* Strip;
-        bool Own;         // numbered by its own labelled ticks, not by another scale's start
     };
     std::vector<TAbsolute> Absolute;
-    struct TEnds {
-        const TScale* Scale;
-        const TStrip* Strip;
-        double Left, Right; // the window's edges on the scale's own numbers, or NaN where not in view
-    };
-    std::vector<TEnds> Ends;
     for (const TStrip& S : Strips)
         for (const auto& Band : S.Band) {
-            if (Band.size() != BandLines || !Band[BandLines / 2].Fitted)
+            if (Band.size() != BandLines || !Band[BandLines / 2].MajorsKnown)
                 continue;
             const TScale& Sc = Band[BandLines / 2];
             auto EdgeTick = [&](double Along, bool Cut) {
@@ -1045,37 +1071,24 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                 const auto F = Cut ? std::nullopt : Cross(Edge, Sc.A, Sc.B);
                 return F ? Sc.Fit.T(Sc.UOf(*F)) : NAN;
             };
-            Ends.push_back({&Sc, &S, EdgeTick(S.Yellow.Left, S.Yellow.LeftCut), EdgeTick(S.Yellow.Right, S.Yellow.RightCut)});
+            // The left edge is the labelled tick nearest the yellow line's end, which stops past it, beside the
+            // label 0 (or later, where the picture's yellow fades). A scale that puts the end half a tick or
+            // more before that tick has taken the wrong ticks for labelled ones.
+            const double Left = EdgeTick(S.Yellow.Left, S.Yellow.LeftCut);
+            const double Offset = -5 * std::round(Left / 5);
+            if (!(Left + Offset > -0.5))
+                continue;
+            const double Right = EdgeTick(S.Yellow.Right, S.Yellow.RightCut);
+            Absolute.push_back({&Sc, Offset, Right + Offset, Right - Left, &S});
         }
-    auto Anchor = [&](const TEnds& E, double Offset, bool Own) {
-        Absolute.push_back({E.Scale, Offset, E.Right + Offset, E.Right - E.Left, E.Strip, Own});
-    };
-    // The left edge is the labelled tick nearest the yellow line's end, which stops beside the label 0.
-    std::vector<double> Starts;
-    for (const TEnds& E : Ends)
-        if (E.Scale->MajorsKnown && !std::isnan(E.Left)) {
-            Anchor(E, -5 * std::round(E.Left / 5), true);
-            Starts.push_back(E.Left + Absolute.back().Offset);
-        }
-    // A scale whose labelled ticks cannot be told apart still counts its ticks from the left edge: where the
-    // others put the yellow line's end, its own numbers put it too. It can confirm a reading, not make one.
-    if (!Starts.empty()) {
-        const double Start = Median(Starts);
-        if (Start > -0.5 && Start < 1)
-            for (const TEnds& E : Ends)
-                if (!E.Scale->MajorsKnown && !std::isnan(E.Left))
-                    Anchor(E, std::round(Start - E.Left), false);
-    }
     // Every strip spans the window: scales that see both of its edges and make it a tick wider or narrower than
     // the others do are numbered wrongly (ticks lost to blur, the rest counted as if next to each other).
     const bool Anchored = !Absolute.empty();
     {
-        std::vector<double> Widths, Own;
+        std::vector<double> Widths;
         for (const TAbsolute& A : Absolute)
             if (!std::isnan(A.Width))
-                (A.Own ? Own : Widths).push_back(A.Width);
-        if (!Own.empty())
-            Widths = Own;
+                Widths.push_back(A.Width);
         if (!Widths.empty()) {
             const double Typical = Median(Widths);
             Absolute.erase(std::remove_if(Absolute.begin(), Absolute.end(),
@@ -1083,7 +1096,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                            Absolute.end());
         }
     }
-    if (std::none_of(Absolute.begin(), Absolute.end(), [](const TAbsolute& A) { return A.Own; })) {
+    if (Absolute.empty()) {
         Result.Seen = TSeen::Sweep;
         Result.Reason = Anchored ? "the strips' scales disagree on the window's width in ticks (ticks run together "
                                    "under blur: come closer, or use a coarser grid)"
@@ -1098,8 +1111,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     {
         std::vector<double> White, Coloured;
         for (const TAbsolute& A : Absolute) {
-            if (!A.Own)
-                continue;
             const TScale& Sc = *A.Scale;
             const TYellowLine& Y = A.Strip->Yellow;
             const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
@@ -1132,8 +1143,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     std::vector<double> Wide(WideBins, 0.0);
     int Majors = 0;
     for (const TAbsolute& A : Absolute) {
-        if (!A.Own)
-            continue;
         const TScale& Sc = *A.Scale;
         const double Bg = Background(Sc.Profile);
         for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
@@ -1222,7 +1231,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     };
     auto ReadAlong = [&](const cv::Vec3d& Line) -> std::optional<TAlong> {
         std::vector<double> T;
-        std::vector<bool> Own;
         double Slope = 0;
         for (const TAbsolute& A : Absolute) {
             const auto F = Cross(Line, A.Scale->A, A.Scale->B);
@@ -1230,7 +1238,6 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
                 continue;
             const double Ticks = A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset;
             T.push_back(Ticks);
-            Own.push_back(A.Own);
             Slope += std::fabs(A.Scale->Fit.Slope(Ticks - A.Offset)) *
                      (Norm(A.Scale->B - A.Scale->A) / std::max(A.Scale->Steps - 1, 1));
         }
@@ -1240,15 +1247,12 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         // for one alone may be numbered wrongly with nothing to tell.
         const double First = Median(T);
         std::vector<double> Agree;
-        bool OwnAgrees = false;
-        for (std::size_t I = 0; I < T.size(); ++I) {
-            const double Shifted = T[I] - 5 * std::round((T[I] - First) / 5);
-            if (std::fabs(Shifted - First) < 0.3) {
+        for (double X : T) {
+            const double Shifted = X - 5 * std::round((X - First) / 5);
+            if (std::fabs(Shifted - First) < 0.3)
                 Agree.push_back(Shifted);
-                OwnAgrees |= Own[I];
-            }
         }
-        if (Agree.size() < 2 || Agree.size() * 2 <= T.size() || !OwnAgrees)
+        if (Agree.size() < 2 || Agree.size() * 2 <= T.size())
             return std::nullopt;
         TAlong Out;
         Out.Slope = Slope / double(T.size());
