@@ -187,9 +187,15 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err)
         long Number = 0, Shown = 0;
         std::vector<TCycle> Cycles;
         bool InFlash = false;
+        // The time of a tick is the same in every frame: once the labels of one give it, the rest read by it.
+        TReadOptions Options = Command.Options;
         do {
             const double Ms = Video.get(cv::CAP_PROP_POS_MSEC);
-            const TFrameReading R = ReadFrame(Frame, Command.Options);
+            const TFrameReading R = ReadFrame(Frame, Options);
+            if (Options.GridMs <= 0 && R.LabelGridMs > 0) {
+                Options.GridMs = R.LabelGridMs;
+                Options.GridBasis = "the labels of frame " + std::to_string(Number);
+            }
             Writer.Frame(File, Number, Ms, R);
             Shown += Shows(R);
             if (R.Seen == TSeen::Flash && !InFlash)

@@ -13,9 +13,20 @@
 #include <string>
 #include <vector>
 
+// The labels' digits as the window draws them, in window pixels: each a mask of Advance by Height (1 where the
+// glyph covers), row 0 at the top of the label's black box, which is Height high and as wide as the digits'
+// advances together.
+struct TDigitGlyphs {
+    int Advance = 0, Height = 0;
+    cv::Mat1f Digit[10];
+};
+
 struct TReadOptions {
+    TReadOptions(double Total = 0, double Grid = 0) : TotalMs(Total), GridMs(Grid) {}
     double TotalMs = 0; // the sweep's total time, where no two labels can be read; 0: not given
     double GridMs = 0;  // the time between two ticks; 0: not given
+    const TDigitGlyphs* Digits = nullptr; // where given, the time of a tick is read from the labels
+    std::string GridBasis; // what GridMs rests on, where not the command line's --grid
 };
 
 enum class TSeen { Sweep, Flash, Black, None };
@@ -33,6 +44,7 @@ struct TFrameReading {
     // One reading, or two (top and bottom) for a frame caught while the display changed.
     std::vector<TLineReading> Lines;
     std::string Reason; // for None, and for a sweep that could not be given in milliseconds
+    double LabelGridMs = 0; // the time of a tick, where the labels gave it
 };
 
 // Reads one picture (8-bit BGR, as OpenCV decodes it).

@@ -2,6 +2,7 @@
 // camera at an angle, out of focus, noisy, colour-shifted and JPEG-compressed; against a video of a cycle; and
 // against files that hold no pattern or no picture.
 
+#include "DigitGlyphs.h"
 #include "PatternPicture.h"
 #include "ReadFiles.h"
 #include "Reader.h"
@@ -17,6 +18,7 @@
 
 #include <cmath>
 #include <cstdio>
+#include <map>
 #include <random>
 
 namespace {
@@ -52,6 +54,13 @@ TCase RandomCase(std::uint64_t Seed)
     }
 }
 
+// The labels' digits, in the font this machine draws them in.
+const TDigitGlyphs& Digits()
+{
+    static const TDigitGlyphs D = DialogDigits();
+    return D;
+}
+
 // One window pixel's worth of time.
 double PixelMs(const TTestParameters& P, QSize Size) { return double(P.TotalTime) / Size.width(); }
 
@@ -84,6 +93,8 @@ class TestReader : public QObject {
     Q_OBJECT
 private slots:
     void PhotosAtAnAngleReadWithinAPixel();
+    void PhotosReadByTheirLabels();
+    void PhotosWithTheLeftEdgeCutOff();
     void QuarterSizePhotosStateTheirUncertainty();
     void FlashBlackAndATornFrame();
     void FilesWithoutThePattern();
@@ -104,30 +115,47 @@ struct TPhotoRun {
     QString Dishonest;  // the first reading whose uncertainty leaves out the truth
 };
 
-TPhotoRun ReadPhotos(double MinScale, double MaxScale)
+void Count(TPhotoRun& Out, const TFrameReading& R, const TCase& C, int I)
 {
-    TPhotoRun Out;
+    if (R.Seen != TSeen::Sweep || R.Lines.size() != 1)
+        return;
+    ++Out.Read;
+    const double Error = std::fabs(R.Lines[0].Ms - C.Elapsed);
+    Out.Worst = std::max(Out.Worst, Error / PixelMs(C.P, C.Size));
+    Out.Within += Error <= PixelMs(C.P, C.Size);
+    if (Error <= R.Lines[0].Uncertainty)
+        ++Out.Honest;
+    else if (Out.Dishonest.isEmpty())
+        Out.Dishonest = QStringLiteral("case %1: read %2 +- %3 ms, the truth %4 ms (%5)")
+                            .arg(I)
+                            .arg(R.Lines[0].Ms)
+                            .arg(R.Lines[0].Uncertainty)
+                            .arg(C.Elapsed)
+                            .arg(QString::fromStdString(R.Lines[0].Basis));
+}
+
+// Each photo read with the grid tick given, and with nothing given but the labels' font.
+struct TPhotoRuns {
+    TPhotoRun Given, Labels;
+};
+
+const TPhotoRuns& ReadPhotos(double MinScale, double MaxScale)
+{
+    static std::map<std::pair<double, double>, TPhotoRuns> Done;
+    const auto Key = std::pair{MinScale, MaxScale};
+    if (const auto It = Done.find(Key); It != Done.end())
+        return It->second;
+    TPhotoRuns Out;
     for (int I = 0; I < PhotoCases; ++I) {
         const TCase C = RandomCase(std::uint64_t(I));
         const cv::Mat Photo = Photograph(WindowPicture(C.Size, C.P, C.Elapsed),
                                          RandomCamera(std::uint64_t(I), 30, MinScale, MaxScale));
-        const TFrameReading R = ReadFrame(Photo, {0, double(C.P.GridTick)});
-        if (R.Seen != TSeen::Sweep || R.Lines.size() != 1)
-            continue;
-        ++Out.Read;
-        const double Error = std::fabs(R.Lines[0].Ms - C.Elapsed);
-        Out.Worst = std::max(Out.Worst, Error / PixelMs(C.P, C.Size));
-        Out.Within += Error <= PixelMs(C.P, C.Size);
-        if (Error <= R.Lines[0].Uncertainty)
-            ++Out.Honest;
-        else if (Out.Dishonest.isEmpty())
-            Out.Dishonest = QStringLiteral("case %1: read %2 +- %3 ms, the truth %4 ms")
-                                .arg(I)
-                                .arg(R.Lines[0].Ms)
-                                .arg(R.Lines[0].Uncertainty)
-                                .arg(C.Elapsed);
+        Count(Out.Given, ReadFrame(Photo, {0, double(C.P.GridTick)}), C, I);
+        TReadOptions ByLabels;
+        ByLabels.Digits = &Digits();
+        Count(Out.Labels, ReadFrame(Photo, ByLabels), C, I);
     }
-    return Out;
+    return Done[Key] = Out;
 }
 
 } // namespace
@@ -136,7 +164,7 @@ void TestReader::PhotosAtAnAngleReadWithinAPixel()
 {
     // Tilted up to 30 degrees, at 50 to 100 % of the window's size, blurred up to sigma 2, noisy, colour-shifted,
     // JPEG quality 60; read with the grid tick given.
-    const TPhotoRun R = ReadPhotos(0.5, 1);
+    const TPhotoRun& R = ReadPhotos(0.5, 1).Given;
     qInfo("%d of %d photos read, %d within a window pixel's time of the truth, the worst %.1f pixels off", R.Read,
           PhotoCases, R.Within, R.Worst);
     // Of the photos read, 99 % are within a pixel. Of all, the aim is 99 % too; some 2 % go unread today, and
@@ -146,16 +174,65 @@ void TestReader::PhotosAtAnAngleReadWithinAPixel()
     QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
 }
 
+void TestReader::PhotosReadByTheirLabels()
+{
+    // The same photos with nothing given: where the labels are legible they give the time of a tick. A label
+    // read wrong would put the reading far off; none may.
+    const TPhotoRun& R = ReadPhotos(0.5, 1).Labels;
+    qInfo("%d of %d photos read by their labels, %d within a window pixel's time of the truth", R.Read,
+          PhotoCases, R.Within);
+    QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
+    QVERIFY2(R.Within * 100 >= R.Read * 99, qPrintable(QStringLiteral("%1 of %2 within a pixel").arg(R.Within).arg(R.Read)));
+    // Blur and a small picture leave many labels illegible; half the photos are read by them today.
+    QVERIFY2(R.Read * 2 >= PhotoCases, qPrintable(QStringLiteral("%1 read").arg(R.Read)));
+}
+
+void TestReader::PhotosWithTheLeftEdgeCutOff()
+{
+    // The photos' left fifth cut off, where the line stands right of it: the labels number the ticks.
+    int Cases = 0, Read = 0;
+    for (int I = 0; I < PhotoCases / 10; ++I) {
+        const TCase C = RandomCase(std::uint64_t(I));
+        if (double(C.Elapsed) / C.P.TotalTime < 0.3)
+            continue;
+        const cv::Mat Whole = Photograph(WindowPicture(C.Size, C.P, C.Elapsed), RandomCamera(std::uint64_t(I), 30, 0.5, 1));
+        const cv::Mat Photo = Whole.colRange(Whole.cols / 5, Whole.cols).clone();
+        ++Cases;
+        TReadOptions ByLabels;
+        ByLabels.Digits = &Digits();
+        const TFrameReading R = ReadFrame(Photo, ByLabels);
+        if (R.Lines.empty()) {
+            QVERIFY2(R.Reason.find("labels") != std::string::npos, R.Reason.c_str());
+            continue;
+        }
+        ++Read;
+        QCOMPARE(R.Lines.size(), std::size_t(1));
+        QVERIFY2(std::fabs(R.Lines[0].Ms - C.Elapsed) <= PixelMs(C.P, C.Size),
+                 qPrintable(QStringLiteral("case %1: read %2 ms, the truth %3 ms").arg(I).arg(R.Lines[0].Ms).arg(C.Elapsed)));
+        // With the grid given, the labels still number the ticks.
+        ByLabels.GridMs = C.P.GridTick;
+        const TFrameReading G = ReadFrame(Photo, ByLabels);
+        QCOMPARE(G.Lines.size(), std::size_t(1));
+        QVERIFY2(G.Lines[0].Basis.find("--grid, numbered by") != std::string::npos, G.Lines[0].Basis.c_str());
+        QCOMPARE(G.Lines[0].Ms, R.Lines[0].Ms);
+    }
+    qInfo("%d of %d photos with the left edge cut off read by their labels", Read, Cases);
+    // Two in three today (the sanitizer build's ten cases may hold none that can be read).
+    QVERIFY2(Read * 2 >= Cases || PhotoCases < 1000, qPrintable(QStringLiteral("%1 of %2").arg(Read).arg(Cases)));
+}
+
 void TestReader::QuarterSizePhotosStateTheirUncertainty()
 {
     // At a quarter of the window's size the ticks stand 3 to 10 pixels apart and blur runs them together: most
     // such photos cannot be read, and what is read must say how far it may be off.
-    const TPhotoRun R = ReadPhotos(0.25, 0.25);
-    qInfo("%d of %d photos at a quarter of the size read, %d within a window pixel, the worst %.1f pixels off",
-          R.Read, PhotoCases, R.Within, R.Worst);
+    const TPhotoRuns& Runs = ReadPhotos(0.25, 0.25);
+    const TPhotoRun& R = Runs.Given;
+    qInfo("%d of %d photos at a quarter of the size read, %d within a window pixel, the worst %.1f pixels off; %d "
+          "by their labels", R.Read, PhotoCases, R.Within, R.Worst, Runs.Labels.Read);
     // (The sanitizer build's hundred cases may hold none that can be read.)
     QVERIFY(R.Read > 0 || PhotoCases < 1000);
     QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
+    QVERIFY2(Runs.Labels.Honest == Runs.Labels.Read, qPrintable(Runs.Labels.Dishonest));
 }
 
 void TestReader::FlashBlackAndATornFrame()
@@ -188,7 +265,15 @@ void TestReader::FlashBlackAndATornFrame()
     const TFrameReading ByTotal = ReadFrame(Photograph(WindowPicture(Size, P, 612), Camera), {1000, 0});
     QCOMPARE(ByTotal.Lines.size(), std::size_t(1));
     QVERIFY2(std::fabs(ByTotal.Lines[0].Ms - 612) <= 2 * PixelMs(P, Size), qPrintable(QString::number(ByTotal.Lines[0].Ms)));
-    // With neither, there is no time to give.
+    // Nor without either, where the labels can be read.
+    TReadOptions ByLabels;
+    ByLabels.Digits = &Digits();
+    const TFrameReading Labelled = ReadFrame(Photograph(WindowPicture(Size, P, 612), Camera), ByLabels);
+    QCOMPARE(Labelled.Lines.size(), std::size_t(1));
+    QVERIFY2(std::fabs(Labelled.Lines[0].Ms - 612) <= PixelMs(P, Size), qPrintable(QString::number(Labelled.Lines[0].Ms)));
+    QVERIFY2(Labelled.Lines[0].Basis.find("labels") != std::string::npos, Labelled.Lines[0].Basis.c_str());
+    QCOMPARE(Labelled.LabelGridMs, 25.0);
+    // With none of them, there is no time to give.
     const TFrameReading NoScale = ReadFrame(Photograph(WindowPicture(Size, P, 612), Camera), {});
     QCOMPARE(NoScale.Seen, TSeen::Sweep);
     QVERIFY(NoScale.Lines.empty());
@@ -249,8 +334,10 @@ void TestReader::VideoOfACycle_data()
     QTest::addColumn<QString>("Name");
     QTest::addColumn<int>("Api");
     QTest::addColumn<int>("FourCc");
-    QTest::newRow("MJPEG in AVI") << "cycle.avi" << int(cv::CAP_OPENCV_MJPEG) << cv::VideoWriter::fourcc('M', 'J', 'P', 'G');
-    QTest::newRow("MPEG-4 in MP4") << "cycle.mp4" << int(cv::CAP_FFMPEG) << cv::VideoWriter::fourcc('m', 'p', '4', 'v');
+    QTest::addColumn<bool>("ByLabels");
+    QTest::newRow("MJPEG in AVI") << "cycle.avi" << int(cv::CAP_OPENCV_MJPEG) << cv::VideoWriter::fourcc('M', 'J', 'P', 'G') << false;
+    QTest::newRow("MPEG-4 in MP4") << "cycle.mp4" << int(cv::CAP_FFMPEG) << cv::VideoWriter::fourcc('m', 'p', '4', 'v') << false;
+    QTest::newRow("MPEG-4 in MP4, read by its labels") << "cycle.mp4" << int(cv::CAP_FFMPEG) << cv::VideoWriter::fourcc('m', 'p', '4', 'v') << true;
 }
 
 void TestReader::VideoOfACycle()
@@ -258,6 +345,7 @@ void TestReader::VideoOfACycle()
     QFETCH(QString, Name);
     QFETCH(int, Api);
     QFETCH(int, FourCc);
+    QFETCH(bool, ByLabels);
     // Two cycles filmed at 25 frames a second: the flash for a frame, the sweep of 400 ms, then black.
     const QSize Size(960, 540);
     const TTestParameters P{600, 20, 400, 10};
@@ -280,7 +368,10 @@ void TestReader::VideoOfACycle()
     }
     TReadCommand Command;
     Command.Csv = true;
-    Command.Options.GridMs = 10;
+    if (ByLabels)
+        Command.Options.Digits = &Digits();
+    else
+        Command.Options.GridMs = 10;
     Command.Files = {File};
     const TRun R = Run(Command);
     QCOMPARE(R.Read, int(Truth.size()));
@@ -298,6 +389,9 @@ void TestReader::VideoOfACycle()
         QVERIFY2(F.value(3) == Seen, qPrintable(L));
         if (T >= 0)
             QVERIFY2(std::fabs(F.value(4).toDouble() - T) <= PixelMs(P, Size), qPrintable(L));
+        // The first sweep's labels give the time of a tick; the later frames read by it.
+        if (ByLabels && T > 40)
+            QVERIFY2(L.contains("the labels of frame 1"), qPrintable(L));
         ++Frame;
     }
     QCOMPARE(Frame, int(Truth.size()));

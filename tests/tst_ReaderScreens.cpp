@@ -2,6 +2,7 @@
 // reads is a line the program drew, at the time of that frame to within half a window pixel.
 
 #include "Desktop.h"
+#include "DigitGlyphs.h"
 #include "Reader.h"
 #include "XServer.h"
 
@@ -33,11 +34,24 @@ void TestReaderScreens::ScreenshotsReadAsTheFramesWereDrawn()
     const auto T = StartTestWindow(Params, {"2", "20", "1500", "20"});
     QVERIFY(T);
     std::vector<TFrameReading> Readings;
+    const TDigitGlyphs Digits = DialogDigits();
+    TReadOptions ByLabels;
+    ByLabels.Digits = &Digits;
+    int ReadByLabels = 0;
     for (int Shot = 0; Shot < 40; ++Shot) {
         const QImage Picture = Grab(T->Client).convertToFormat(QImage::Format_RGB888).rgbSwapped();
         const cv::Mat Bgr(Picture.height(), Picture.width(), CV_8UC3, const_cast<uchar*>(Picture.constBits()),
                           std::size_t(Picture.bytesPerLine()));
         Readings.push_back(ReadFrame(Bgr, {0, 20}));
+        // Read again by the labels alone, the screenshot reads the same.
+        const TFrameReading L = ReadFrame(Bgr, ByLabels);
+        QCOMPARE(L.Lines.size(), Readings.back().Lines.size());
+        for (std::size_t K = 0; K < L.Lines.size(); ++K)
+            QCOMPARE(L.Lines[K].Ms, Readings.back().Lines[K].Ms);
+        if (!L.Lines.empty()) {
+            QCOMPARE(L.LabelGridMs, 20.0);
+            ++ReadByLabels;
+        }
         QTest::qWait(97);
     }
     Key("Escape");
@@ -68,6 +82,7 @@ void TestReaderScreens::ScreenshotsReadAsTheFramesWereDrawn()
         }
     }
     QVERIFY2(Sweeps >= 10, qPrintable(QString::number(Sweeps)));
+    QVERIFY(ReadByLabels >= 10);
 }
 
 int main(int argc, char** argv)
