@@ -1603,6 +1603,25 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         if (!Rights.empty())
             RightEdge = Median(Rights);
     }
+    // How far right the line may stand: to the window's right edge, which is where the yellow line ends or,
+    // where the last labels' boxes hide its end, up to a tick past the last tick the scales see (which may be
+    // the edge itself, seen as a tick: a mark there is taken only where no other is).
+    double LineEnd = RightEdge + 0.5;
+    {
+        std::vector<double> Lasts;
+        for (const TAbsolute& A : Absolute) {
+            double Last = -INFINITY;
+            for (const TPeak& P : A.Scale->Ticks) {
+                const double T = A.Scale->Fit.T(P.U);
+                if (std::fabs(T - std::round(T)) < 0.3)
+                    Last = std::max(Last, std::round(T) + A.Offset);
+            }
+            if (std::isfinite(Last))
+                Lasts.push_back(Last);
+        }
+        if (!Lasts.empty())
+            LineEnd = std::max(LineEnd, Median(Lasts) + 1.1);
+    }
     // Milliseconds a tick: given, or from the total time and the window's right edge.
     double Grid = Options.GridMs;
     std::string GridBasis = Options.GridBasis.empty() ? "--grid" : Options.GridBasis;
@@ -1633,6 +1652,7 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         Point2d Where;
         std::vector<double> Shape; // across the line, in ticks (ProfileBins)
         double Slope;              // picture pixels a tick there
+        bool PastEdge;             // beyond where the yellow line ends
     };
     // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
     // left out), how far they spread, and the picture pixels a tick there.
@@ -1679,11 +1699,15 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         const auto R = ReadAlong(Vertical);
         Disagree |= !R;
         // The line never stands beyond the window's edges: what does is something else in the picture.
-        if (!R || R->Ticks < -0.5 || R->Ticks > RightEdge + 0.5)
+        if (!R || R->Ticks < -0.5 || R->Ticks > LineEnd)
             continue;
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
-        Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope});
+        Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope,
+                            R->Ticks > RightEdge + 0.5});
     }
+    if (std::any_of(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return !M.PastEdge; }))
+        Readings.erase(std::remove_if(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return M.PastEdge; }),
+                       Readings.end());
     if (Readings.empty()) {
         if (Disagree) {
             Result.Seen = TSeen::Sweep;

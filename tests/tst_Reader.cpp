@@ -167,10 +167,8 @@ void TestReader::PhotosAtAnAngleReadWithinAPixel()
     const TPhotoRun& R = ReadPhotos(0.5, 1).Given;
     qInfo("%d of %d photos read, %d within a window pixel's time of the truth, the worst %.1f pixels off", R.Read,
           PhotoCases, R.Within, R.Worst);
-    // Of the photos read, 99 % are within a pixel. Of all, the aim is 99 % too; some 2 % go unread today, and
-    // what the reader reaches is held here so that it does not fall back.
-    QVERIFY2(R.Within * 100 >= R.Read * 99, qPrintable(QStringLiteral("%1 of %2 within a pixel").arg(R.Within).arg(R.Read)));
-    QVERIFY2(R.Within * 100 >= PhotoCases * 98, qPrintable(QStringLiteral("%1 within a pixel").arg(R.Within)));
+    // Of all the photos, 99 % are read within a pixel.
+    QVERIFY2(R.Within * 100 >= PhotoCases * 99, qPrintable(QStringLiteral("%1 within a pixel").arg(R.Within)));
     QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
 }
 
