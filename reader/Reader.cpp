@@ -1087,7 +1087,7 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     if (Spots.size() < 2)
         return Out;
     // A tick's width in window pixels is the window's own, everywhere alike: the one that the labels read best
-    // at, from 0.75 to 1.3 times what the ticks' lengths give.
+    // at.
     std::vector<double> PerTick;
     for (const TLabelSpot& S : Spots)
         PerTick.push_back(S.PerTick);
@@ -1098,8 +1098,16 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     const std::size_t Every = (Spots.size() + 11) / 12;
     for (std::size_t K = 0; K < Spots.size(); K += Every)
         Some.push_back(&Spots[K]);
+    // The glyphs at each blur tried, blurred once.
+    std::map<double, TGlyphSet> Blurred;
+    auto GlyphsAt = [&](double Sigma) -> const TGlyphSet& {
+        auto It = Blurred.find(Sigma);
+        if (It == Blurred.end())
+            It = Blurred.emplace(Sigma, BlurGlyphs(Sharp, Sigma)).first;
+        return It->second;
+    };
     auto Score = [&](double TickPixels, double Sigma) {
-        const TGlyphSet Glyphs = BlurGlyphs(Sharp, Sigma);
+        const TGlyphSet& Glyphs = GlyphsAt(Sigma);
         double Sum = 0;
         for (const TLabelSpot* S : Some)
             Sum += ReadLabel(Picture, *S, S->PerTick / TickPixels, WindowPixel, TickPixels, Glyphs).Fit;
@@ -1130,7 +1138,7 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
             Sigma = S;
         }
     BestTick(1.03);
-    const TGlyphSet Glyphs = BlurGlyphs(Sharp, Sigma);
+    const TGlyphSet& Glyphs = GlyphsAt(Sigma);
     std::set<long long> InView;
     for (const TLabelSpot& S : Spots) {
         InView.insert(S.Tick);
