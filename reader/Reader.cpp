@@ -1319,6 +1319,16 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
         Strips.push_back(S);
     }
 
+    {
+        // The pattern spans its strips, and half their spacing above the first and below the last.
+        std::vector<cv::Point2f> Corners;
+        for (const TStrip& S : Strips)
+            for (const double End : {S.Yellow.Left, S.Yellow.Right})
+                for (const double Off : {-0.5, 0.5})
+                    Corners.emplace_back(S.Yellow.Line.Point(End) + Down(S.Yellow.Line.D) * (Off * S.Spacing));
+        Result.Where = cv::boundingRect(Corners);
+    }
+
     // Each strip's two bands of scale lines.
     const double Size = std::max(Picture.cols, Picture.rows);
     for (TStrip& S : Strips) {
@@ -1832,4 +1842,9 @@ TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
     }
     Result.Seen = TSeen::Sweep;
     return Result;
+}
+
+std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options)
+{
+    return {ReadFrame(Bgr, Options)};
 }

@@ -37,6 +37,9 @@ struct TLineReading {
     double Ms = 0;          // milliseconds since the flash
     double Uncertainty = 0; // milliseconds either side
     std::string Basis;      // what the reading and its uncertainty rest on
+    // Where the exposure smeared the line wider than its two pixels: how many milliseconds past Ms its right end
+    // stands (the time at the end of the exposure is Ms + SmearMs); 0 where it is not wider.
+    double SmearMs = 0;
 };
 
 struct TFrameReading {
@@ -45,7 +48,12 @@ struct TFrameReading {
     std::vector<TLineReading> Lines;
     std::string Reason; // for None, and for a sweep that could not be given in milliseconds
     double LabelGridMs = 0; // the time of a tick, where the labels gave it
+    cv::Rect2d Where;       // the pattern's extent in the picture (its strips), empty where none was found
 };
 
 // Reads one picture (8-bit BGR, as OpenCV decodes it).
 TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options);
+
+// Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),
+// largest first; one element, as ReadFrame gives it, where the picture shows one pattern or none.
+std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options);
