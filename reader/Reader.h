@@ -10,6 +10,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -53,6 +54,26 @@ struct TFrameReading {
 
 // Reads one picture (8-bit BGR, as OpenCV decodes it).
 TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options);
+
+// Reads a video's frames one after another. The pattern's geometry found in one frame (its strips, scales, lens,
+// time base) is kept and checked on the next one, cheaply, at its yellow lines and ticks; only where it no longer
+// holds (the camera moved, a cut) is it searched for anew. A frame gets the reading that ReadFrame gives it.
+class TFollower {
+public:
+    explicit TFollower(TReadOptions Options);
+    ~TFollower();
+    TFollower(const TFollower&) = delete;
+    TFollower& operator=(const TFollower&) = delete;
+    TFrameReading Read(const cv::Mat& Bgr);
+    long Searches() const { return SearchCount; } // frames that needed the full search
+
+    struct TKept;
+
+private:
+    TReadOptions Options;
+    std::unique_ptr<TKept> Kept;
+    long SearchCount = 0;
+};
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),
 // largest first; one element, as ReadFrame gives it, where the picture shows one pattern or none.

@@ -1,0 +1,70 @@
+#include "Geometry.h"
+
+#include <algorithm>
+
+namespace Reading {
+
+std::optional<double> Cross(const cv::Vec3d& L, Point2d A, Point2d B)
+{
+    const double FA = L.dot(Homogeneous(A)), FB = L.dot(Homogeneous(B));
+    if (std::fabs(FA - FB) < 1e-12)
+        return std::nullopt;
+    return FA / (FA - FB);
+}
+
+std::optional<cv::Vec3d> Vanishing(const std::vector<cv::Vec3d>& Lines)
+{
+    if (Lines.size() < 2)
+        return std::nullopt;
+    cv::Mat M(int(Lines.size()), 3, CV_64F);
+    for (int I = 0; I < M.rows; ++I) {
+        cv::Vec3d L = Lines[std::size_t(I)];
+        L *= 1.0 / std::max(std::hypot(L[0], L[1]), 1e-12);
+        for (int C = 0; C < 3; ++C)
+            M.at<double>(I, C) = L[C];
+    }
+    cv::Mat W, U, Vt;
+    cv::SVD::compute(M, W, U, Vt, cv::SVD::FULL_UV);
+    return cv::Vec3d(Vt.at<double>(2, 0), Vt.at<double>(2, 1), Vt.at<double>(2, 2));
+}
+
+std::optional<TProjective> FitProjective(const std::vector<double>& T, const std::vector<double>& U,
+                                         const std::vector<bool>& Use)
+{
+    cv::Mat M = cv::Mat::zeros(3, 3, CV_64F), V = cv::Mat::zeros(3, 1, CV_64F);
+    int Count = 0;
+    for (std::size_t I = 0; I < T.size(); ++I) {
+        if (!Use[I])
+            continue;
+        const double Row[3] = {T[I], 1, -T[I] * U[I]};
+        for (int R = 0; R < 3; ++R) {
+            for (int C = 0; C < 3; ++C)
+                M.at<double>(R, C) += Row[R] * Row[C];
+            V.at<double>(R) += Row[R] * U[I];
+        }
+        ++Count;
+    }
+    if (Count < 4)
+        return std::nullopt;
+    cv::Mat X;
+    if (!cv::solve(M, V, X, cv::DECOMP_SVD))
+        return std::nullopt;
+    TProjective F{X.at<double>(0), X.at<double>(1), X.at<double>(2)};
+    if (!std::isfinite(F.A) || !std::isfinite(F.B) || !std::isfinite(F.C) || std::fabs(F.A) < 1e-9)
+        return std::nullopt;
+    return F;
+}
+
+
+double Percentile(std::vector<double> V, double Q)
+{
+    if (V.empty())
+        return 0;
+    const std::size_t K = std::min(V.size() - 1, std::size_t(Q * double(V.size() - 1) + 0.5));
+    std::nth_element(V.begin(), V.begin() + std::ptrdiff_t(K), V.end());
+    return V[K];
+}
+
+double Median(std::vector<double> V) { return Percentile(std::move(V), 0.5); }
+
+} // namespace Reading

@@ -1,0 +1,186 @@
+#include "Lens.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <cmath>
+
+namespace Reading {
+
+namespace {
+
+// The distortions looked for: K from -LensReach to LensReach, first in LensSteps steps, then refined.
+constexpr double LensReach = 0.45;
+constexpr int LensSteps = 36;
+// Yellow pixels belong to a strip within this fraction of the strips' spacing of its line; at most LensPoints of
+// them are used.
+constexpr double LensBand = 0.3;
+constexpr std::size_t LensPoints = 40000;
+// A lens is taken where it brings LensGain more of the yellow pixels onto their lines.
+constexpr double LensGain = 0.1;
+
+// Each strip's yellow pixels.
+using TGroups = std::vector<std::vector<Point2d>>;
+
+// How many of the groups' points lie on the straight line through each, undistorted by Lens: each point weighs
+// by its distance d from the line as exp(-d^2 / 2 Sigma^2). (Of a strip's yellow pixels many belong to its
+// yellow-green ticks, which stand across the line: they weigh alike at any K, and the line's own pixels tell.)
+double Straightness(const TGroups& Groups, const TLens& Lens, double Sigma)
+{
+    double Sum = 0;
+    std::vector<Point2d> U;
+    std::vector<double> W;
+    for (const auto& G : Groups) {
+        if (G.size() < 20)
+            continue;
+        U.clear();
+        for (const Point2d& P : G)
+            U.push_back(Lens.Undistort(P));
+        W.assign(U.size(), 1.0);
+        double Score = 0;
+        // The line through them, as their principal direction, weighted by how near each lies to the last.
+        for (int Round = 0; Round < 3; ++Round) {
+            Point2d Mean(0, 0);
+            double Total = 0;
+            for (std::size_t I = 0; I < U.size(); ++I) {
+                Mean += U[I] * W[I];
+                Total += W[I];
+            }
+            if (Total <= 0)
+                break;
+            Mean *= 1.0 / Total;
+            double XX = 0, XY = 0, YY = 0;
+            for (std::size_t I = 0; I < U.size(); ++I) {
+                const Point2d D = U[I] - Mean;
+                XX += W[I] * D.x * D.x;
+                XY += W[I] * D.x * D.y;
+                YY += W[I] * D.y * D.y;
+            }
+            const double Angle = 0.5 * std::atan2(2 * XY, XX - YY);
+            const Point2d Normal(-std::sin(Angle), std::cos(Angle));
+            Score = 0;
+            for (std::size_t I = 0; I < U.size(); ++I) {
+                const double D = Dot(U[I] - Mean, Normal);
+                W[I] = std::exp(-D * D / (2 * Sigma * Sigma));
+                Score += W[I];
+            }
+        }
+        Sum += Score;
+    }
+    return Sum;
+}
+
+// The yellow pixels near each strip's line, the line taken through the group's points undistorted by Lens.
+TGroups Group(const std::vector<cv::Point>& Yellow, const TPattern& Pattern, const TLens& Lens,
+              const TGroups* Before)
+{
+    std::vector<TLine> Lines;
+    for (std::size_t S = 0; S < Pattern.Strips.size(); ++S) {
+        const TStrip& Strip = Pattern.Strips[S];
+        if (!Before || (*Before)[S].size() < 20) {
+            Lines.push_back({Lens.Undistort(Strip.Yellow.Line.P),
+                             Unit(Lens.Undistort(Strip.Yellow.Line.Point(10)) - Lens.Undistort(Strip.Yellow.Line.P))});
+            continue;
+        }
+        std::vector<cv::Point2f> U;
+        for (const Point2d& P : (*Before)[S])
+            U.emplace_back(Lens.Undistort(P));
+        cv::Vec4f F;
+        cv::fitLine(U, F, cv::DIST_HUBER, 0, 0.01, 0.01);
+        Point2d D(F[0], F[1]);
+        Lines.push_back({Point2d(F[2], F[3]), Unit(D.x < 0 ? -D : D)});
+    }
+    TGroups Groups(Pattern.Strips.size());
+    const std::size_t Every = std::max<std::size_t>(1, Yellow.size() / LensPoints);
+    for (std::size_t I = 0; I < Yellow.size(); I += Every) {
+        const Point2d P(Yellow[I]), U = Lens.Undistort(P);
+        for (std::size_t S = 0; S < Lines.size(); ++S)
+            if (std::fabs(Lines[S].At(U)) < LensBand * Pattern.Strips[S].Spacing) {
+                Groups[S].push_back(P);
+                break;
+            }
+    }
+    return Groups;
+}
+
+} // namespace
+
+Point2d TLens::Undistort(Point2d P) const
+{
+    const Point2d D = P - Centre;
+    const double R2 = Dot(D, D) / (Radius * Radius);
+    return Centre + D * (1 + K * R2);
+}
+
+TLens FindLens(const cv::Mat3f& Picture, const TPattern& Pattern)
+{
+    TLens Lens;
+    Lens.Centre = Point2d((Picture.cols - 1) / 2.0, (Picture.rows - 1) / 2.0);
+    Lens.Radius = 0.5 * std::hypot(Picture.cols, Picture.rows);
+    std::vector<cv::Point> Yellow;
+    cv::findNonZero(YellowMask(Picture, false), Yellow);
+    if (Yellow.size() < 100)
+        return Lens;
+    double Spacing = 0;
+    for (const TStrip& S : Pattern.Strips)
+        Spacing = std::max(Spacing, S.Spacing);
+    const double Sigma = std::max(1.0, 0.01 * Spacing);
+    // The strips' pixels found along straight lines first, then again along the lines the lens found straightens.
+    TGroups Groups = Group(Yellow, Pattern, Lens, nullptr);
+    TLens Best = Lens;
+    for (int Round = 0; Round < 3; ++Round) {
+        double BestScore = Straightness(Groups, Best, Sigma);
+        const TLens From = Best;
+        for (int I = 0; I <= LensSteps; ++I) {
+            TLens L = From;
+            L.K = Round == 0 ? -LensReach + 2 * LensReach * I / LensSteps
+                             : From.K + (2.0 * I / LensSteps - 1) * (2 * LensReach / LensSteps) / (Round * 4);
+            if (const double S = Straightness(Groups, L, Sigma); S > BestScore) {
+                BestScore = S;
+                Best = L;
+            }
+        }
+        Groups = Group(Yellow, Pattern, Best, &Groups);
+    }
+    // A lens that brings few more of the yellow pixels onto their lines is left out: the picture stays as it was
+    // taken.
+    const double Before = Straightness(Groups, Lens, Sigma), After = Straightness(Groups, Best, Sigma);
+    if (After < (1 + LensGain) * Before)
+        return Lens;
+    return Best;
+}
+
+TLensMaps LensMaps(cv::Size Size, const TLens& Lens)
+{
+    // Each pixel of the undistorted picture is taken from the point that the lens put there: r (1 + K r^2) = u
+    // solved for r by Newton's method.
+    cv::Mat MapX(Size, CV_32F), MapY(Size, CV_32F);
+    for (int Y = 0; Y < Size.height; ++Y) {
+        float* MX = MapX.ptr<float>(Y);
+        float* MY = MapY.ptr<float>(Y);
+        for (int X = 0; X < Size.width; ++X) {
+            const Point2d D = Point2d(X, Y) - Lens.Centre;
+            const double U = Norm(D) / Lens.Radius;
+            double R = U;
+            for (int I = 0; I < 6; ++I) {
+                const double F = R * (1 + Lens.K * R * R) - U, Slope = 1 + 3 * Lens.K * R * R;
+                if (std::fabs(Slope) < 1e-6)
+                    break;
+                R -= F / Slope;
+            }
+            const double Scale = U > 1e-12 ? R / U : 1;
+            MX[X] = float(Lens.Centre.x + D.x * Scale);
+            MY[X] = float(Lens.Centre.y + D.y * Scale);
+        }
+    }
+    return {MapX, MapY};
+}
+
+cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps)
+{
+    cv::Mat3f Out;
+    cv::remap(Picture, Out, Maps.X, Maps.Y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    return Out;
+}
+
+} // namespace Reading

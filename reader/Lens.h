@@ -1,0 +1,37 @@
+#pragma once
+
+// The camera's lens: a wide or cheap lens bows straight lines (barrel distortion) or pinches them (pincushion),
+// most towards the picture's corners, and a strip that bends leaves its ticks off any straight scale line. The
+// strips' yellow centre lines are straight on the screen; the radial distortion about the picture's centre that
+// makes them straight again is taken out of the picture before the pattern is read.
+
+#include "Strips.h"
+
+#include <opencv2/core.hpp>
+
+namespace Reading {
+
+// A point p of the picture stands at Centre + (p - Centre) (1 + K r^2) in the undistorted picture, r being its
+// distance from Centre over Radius (half the picture's diagonal).
+struct TLens {
+    double K = 0;
+    Point2d Centre;
+    double Radius = 1;
+    Point2d Undistort(Point2d P) const;
+};
+
+// The lens that straightens the pattern's yellow lines best; K is 0 where straightening moves no point of them by
+// more than a pixel.
+TLens FindLens(const cv::Mat3f& Picture, const TPattern& Pattern);
+
+// Where each pixel of the undistorted picture comes from in the picture the lens took, for cv::remap.
+struct TLensMaps {
+    cv::Mat X, Y;
+};
+
+TLensMaps LensMaps(cv::Size Size, const TLens& Lens);
+
+// The picture as an undistorted lens would have taken it, of the same size.
+cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps);
+
+} // namespace Reading

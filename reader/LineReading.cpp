@@ -1,0 +1,283 @@
+#include "LineReading.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace Reading {
+
+TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute)
+{
+    // The shape of a labelled (white) tick across the scale, in ticks, as the camera and its blur made it: the
+    // line is two such columns side by side. Around it stand the coloured ticks, whose blur reaches into it.
+    constexpr double WideReach = 2.5; // ticks
+    constexpr int WideBins = 401;
+    const double WideBin = 2 * WideReach / (WideBins - 1);
+    std::vector<double> Wide(WideBins, 0.0);
+    int Majors = 0;
+    for (const TAbsolute& A : Absolute) {
+        const TScale& Sc = *A.Scale;
+        const double Bg = Background(Sc.Profile);
+        for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+            if (std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) > 0.5)
+                continue;
+            const double C = Sc.Ticks[I].U, Slope = Sc.Fit.Slope(Sc.Fit.T(C));
+            for (int B = 0; B < WideBins; ++B)
+                Wide[std::size_t(B)] += At(Sc.Profile, C + (-WideReach + B * WideBin) * Slope) - Bg;
+            ++Majors;
+        }
+    }
+    for (double& V : Wide)
+        V /= std::max(Majors, 1);
+    // The coloured ticks beside it are taken off, each as the same shape at its own brightness; at first the
+    // labelled tick alone is taken to be all there is within half a tick of it.
+    std::vector<double> Single = Wide;
+    for (int B = 0; B < WideBins; ++B)
+        if (std::fabs(-WideReach + B * WideBin) > 0.5)
+            Single[std::size_t(B)] = 0;
+    auto SingleAt = [&](double X) { return At(Single, (X + WideReach) / WideBin); };
+    auto WideAt = [&](double X) { return At(Wide, (X + WideReach) / WideBin); };
+    double Amplitude[5] = {0, 0, 1, 0, 0}; // of the ticks at -2 .. 2 against the labelled one
+    for (int Round = 0; Round < 6; ++Round) {
+        const double Peak = std::max(SingleAt(0), 1e-6);
+        for (int K = -2; K <= 2; ++K) {
+            if (K == 0)
+                continue;
+            double Others = 0;
+            for (int J = -2; J <= 2; ++J)
+                if (J != K)
+                    Others += Amplitude[J + 2] * SingleAt(K - J);
+            Amplitude[K + 2] = std::clamp((WideAt(K) - Others) / Peak, 0.0, 1.5);
+        }
+        std::vector<double> Next(WideBins);
+        for (int B = 0; B < WideBins; ++B) {
+            const double X = -WideReach + B * WideBin;
+            double Neighbours = 0;
+            for (int K = -2; K <= 2; ++K)
+                if (K != 0)
+                    Neighbours += Amplitude[K + 2] * SingleAt(X - K);
+            Next[std::size_t(B)] = Wide[std::size_t(B)] - Neighbours;
+        }
+        Single.swap(Next);
+    }
+    std::vector<double> TickShape(ProfileBins);
+    for (int B = 0; B < ProfileBins; ++B)
+        TickShape[std::size_t(B)] = SingleAt(BinTicks(B));
+    const double BlurWidth = RmsWidth(TickShape);
+    return {TickShape, BlurWidth};
+}
+
+TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
+                                            const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
+                                          const TTickShape& Tick)
+{
+    const std::vector<TAbsolute>& Absolute = Base.Absolute;
+    const double Grid = Base.GridMs;
+    const std::vector<double>& TickShape = Tick.Shape;
+    const double BlurWidth = Tick.BlurWidth;
+    const double RightEdge = WindowRightEdge(Absolute);
+    // How far right the line may stand: to the window's right edge, which is where the yellow line ends or,
+    // where the last labels' boxes hide its end, up to a tick past the last tick the scales see (which may be
+    // the edge itself, seen as a tick: a mark there is taken only where no other is).
+    double LineEnd = RightEdge + 0.5;
+    {
+        std::vector<double> Lasts;
+        for (const TAbsolute& A : Absolute) {
+            double Last = -INFINITY;
+            for (const TPeak& P : A.Scale->Ticks) {
+                const double T = A.Scale->Fit.T(P.U);
+                if (std::fabs(T - std::round(T)) < 0.3)
+                    Last = std::max(Last, std::round(T) + A.Offset);
+            }
+            if (std::isfinite(Last))
+                Lasts.push_back(Last);
+        }
+        if (!Lasts.empty())
+            LineEnd = std::max(LineEnd, Median(Lasts) + 1.1);
+    }
+
+    // Each mark in a gap, followed along the screen's vertical through every scale.
+    struct TMarkReading {
+        double Ticks;
+        double Spread;
+        double Gap;
+        Point2d Where;
+        std::vector<double> Shape; // across the line, in ticks (ProfileBins)
+        double Slope;              // picture pixels a tick there
+        bool PastEdge;             // beyond where the yellow line ends
+    };
+    // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
+    // left out), how far they spread, and the picture pixels a tick there.
+    struct TAlong {
+        double Ticks = 0, Spread = 0, Slope = 0;
+    };
+    auto ReadAlong = [&](const cv::Vec3d& Line) -> std::optional<TAlong> {
+        std::vector<double> T;
+        double Slope = 0;
+        for (const TAbsolute& A : Absolute) {
+            const auto F = Cross(Line, A.Scale->A, A.Scale->B);
+            if (!F)
+                continue;
+            const double Ticks = A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset;
+            T.push_back(Ticks);
+            Slope += std::fabs(A.Scale->Fit.Slope(Ticks - A.Offset)) *
+                     (Norm(A.Scale->B - A.Scale->A) / std::max(A.Scale->Steps - 1, 1));
+        }
+        if (T.empty())
+            return std::nullopt;
+        // A scale whose start was taken a labelled tick off is put right by the others; two at least must agree,
+        // for one alone may be numbered wrongly with nothing to tell.
+        const double First = Median(T);
+        std::vector<double> Agree;
+        for (double X : T) {
+            const double Shifted = X - 5 * std::round((X - First) / 5);
+            if (std::fabs(Shifted - First) < 0.3)
+                Agree.push_back(Shifted);
+        }
+        if (Agree.size() < 2 || Agree.size() * 2 <= T.size())
+            return std::nullopt;
+        TAlong Out;
+        Out.Slope = Slope / double(T.size());
+        Out.Ticks = Median(Agree);
+        for (double X : Agree)
+            Out.Spread = std::max(Out.Spread, std::fabs(X - Out.Ticks));
+        return Out;
+    };
+    std::vector<TMarkReading> Readings;
+    bool Disagree = false;
+    for (const TGapMark& M : Marks) {
+        // Each mark alone is followed along the screen's vertical through it.
+        const cv::Vec3d Vertical = Through(M.Where, V);
+        const auto R = ReadAlong(Vertical);
+        Disagree |= !R;
+        // The line never stands beyond the window's edges: what does is something else in the picture.
+        if (!R || R->Ticks < -0.5 || R->Ticks > LineEnd)
+            continue;
+        const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
+        Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope,
+                            R->Ticks > RightEdge + 0.5});
+    }
+    if (std::any_of(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return !M.PastEdge; }))
+        Readings.erase(std::remove_if(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return M.PastEdge; }),
+                       Readings.end());
+    if (Readings.empty()) {
+        if (Disagree)
+            return TRefusal{TSeen::Sweep, "the line is in view, but the strips' scales do not agree where it crosses "
+                                          "them"};
+        return TRefusal{TSeen::Black, ""};
+    }
+    // Marks on one straight line in the picture are one line: the line that passes through the most, taken
+    // through two in different gaps, then the same among the rest. (Their readings alone may drift from gap to
+    // gap as far as the screen's vertical, as the ticks give it, is askew.) A frame caught while the display
+    // changed shows two lines, one above the other.
+    std::vector<std::vector<TMarkReading>> Groups;
+    {
+        std::vector<TMarkReading> Rest = Readings;
+        while (!Rest.empty()) {
+            std::vector<std::size_t> Best{0};
+            for (std::size_t I = 0; I < Rest.size(); ++I)
+                for (std::size_t J = I + 1; J < Rest.size(); ++J) {
+                    if (Rest[I].Gap == Rest[J].Gap || std::fabs(Rest[I].Ticks - Rest[J].Ticks) > 1.5)
+                        continue;
+                    const TLine Through{Rest[I].Where, Unit(Rest[J].Where - Rest[I].Where)};
+                    std::vector<std::size_t> On;
+                    for (std::size_t K = 0; K < Rest.size(); ++K)
+                        if (std::fabs(Through.At(Rest[K].Where)) < 0.2 * Rest[K].Slope)
+                            On.push_back(K);
+                    if (On.size() > Best.size())
+                        Best = On;
+                }
+            std::vector<TMarkReading> Group;
+            for (std::size_t K : Best)
+                Group.push_back(Rest[K]);
+            for (auto K = Best.rbegin(); K != Best.rend(); ++K)
+                Rest.erase(Rest.begin() + std::ptrdiff_t(*K));
+            Groups.push_back(Group);
+        }
+    }
+    // A mark seen in one gap only, where the line is seen in several, is something else in the picture; of the
+    // rest the two lines seen most are kept, top one first.
+    std::size_t Largest = 0;
+    for (const auto& G : Groups)
+        Largest = std::max(Largest, G.size());
+    Groups.erase(std::remove_if(Groups.begin(), Groups.end(),
+                                [&](const auto& G) { return Largest >= 3 && G.size() == 1; }),
+                 Groups.end());
+    std::stable_sort(Groups.begin(), Groups.end(), [](const auto& L, const auto& R) { return L.size() > R.size(); });
+    if (Groups.size() > 2)
+        Groups.resize(2);
+    auto Top = [](const std::vector<TMarkReading>& G) {
+        double T = G.front().Gap;
+        for (const TMarkReading& R : G)
+            T = std::min(T, R.Gap);
+        return T;
+    };
+    std::sort(Groups.begin(), Groups.end(), [&](const auto& L, const auto& R) { return Top(L) < Top(R); });
+    double Residual = 0;
+    for (const TAbsolute& A : Absolute)
+        Residual = std::max(Residual, A.Scale->Residual);
+    std::vector<TLineFound> Lines;
+    for (const auto& G : Groups) {
+        std::vector<double> T, Shape(ProfileBins, 0.0);
+        std::vector<cv::Point2f> Points;
+        double Spread = 0, Slope = 0;
+        for (const TMarkReading& R : G) {
+            T.push_back(R.Ticks);
+            Slope += R.Slope / double(G.size());
+            for (int B = 0; B < ProfileBins; ++B)
+                Shape[std::size_t(B)] += R.Shape[std::size_t(B)];
+            Points.emplace_back(R.Where);
+            Spread = std::max(Spread, R.Spread);
+        }
+        double Centre = Median(T);
+        // The marks, each followed along the screen's vertical as the ticks give it, read apart as far as that
+        // vertical is off.
+        const auto [Lowest, Highest] = std::minmax_element(T.begin(), T.end());
+        Spread = std::max(Spread, (*Highest - *Lowest) / 2);
+        // Seen in two gaps or more, the line itself is fitted through its marks and read where it crosses the
+        // scales.
+        if (Points.size() >= 2) {
+            cv::Vec4f F;
+            cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
+            const Point2d P(F[2], F[3]), D(F[0], F[1]);
+            if (const auto R = ReadAlong(Through(P, P + D)); R && R->Ticks > *Lowest - 0.3 && R->Ticks < *Highest + 0.3) {
+                Centre = R->Ticks;
+                Spread = R->Spread;
+            }
+        }
+        // The line is two of the window's pixels wide, a tick one: the reading is the line's left edge, half a
+        // window pixel left of its centre. That half pixel is known from the ticks' lengths; the line's shape
+        // against a tick's tells it only roughly under blur, but enough to tell the black-out's line of one
+        // pixel where the picture is sharp.
+        const double Between = PixelBetween(TickShape, Shape);
+        double Excess = Between / 2, HalfPixel = Excess;
+        if (WindowPixel > 0 && Slope > 0) {
+            HalfPixel = 0.5 * WindowPixel / Slope;
+            const bool Thin = Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel;
+            Excess = Thin ? 0.0 : HalfPixel;
+        }
+        const double Ticks = Centre - Excess;
+        TLineReading L;
+        L.Ms = Ticks * Grid;
+        // The line stands at a whole window pixel (half a pixel either way); the scales read it as they agree
+        // and as their ticks fit, and a mark's middle is found to within three quarters of the blurred tick's
+        // width (half of it held for all but one reading in a thousand photos; the rest is margin).
+        const double Blur = 0.75 * BlurWidth;
+        // Within a tick of the window's edge, what lies beyond it (brighter than the window's black) pulls at
+        // the line's marks.
+        const double EdgePull = 0.5 * std::max(0.0, 1 - std::min(Ticks, RightEdge - Ticks));
+        const double Uncertainty =
+            HalfPixel + std::sqrt(Spread * Spread + Residual * Residual + Blur * Blur + EdgePull * EdgePull);
+        L.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
+        L.Basis = "ticks, " + Base.Basis;
+        TLineFound Found{L, Ticks, {}};
+        for (const TMarkReading& R : G)
+            if (std::find(Found.Gaps.begin(), Found.Gaps.end(), int(R.Gap)) == Found.Gaps.end())
+                Found.Gaps.push_back(int(R.Gap));
+        std::sort(Found.Gaps.begin(), Found.Gaps.end());
+        Lines.push_back(Found);
+    }
+    return Lines;
+}
+
+} // namespace Reading

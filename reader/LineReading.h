@@ -1,0 +1,37 @@
+#pragma once
+
+// The reader's reading: each mark followed along the screen's vertical through the scales, the marks grouped into
+// lines, and each line read at its left column, with its uncertainty.
+
+#include "Marks.h"
+#include "TimeBase.h"
+
+#include <vector>
+
+namespace Reading {
+
+// The shape of a labelled (white) tick across the scale, in ticks (ProfileBins), as the camera and its blur made
+// it, with its width (RmsWidth).
+struct TTickShape {
+    std::vector<double> Shape;
+    double BlurWidth = 0;
+};
+
+TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute);
+
+// A line the marks show: its reading, where it stands on the scale in ticks (its left column), and the gaps it was
+// seen in (0 above the first strip, counted down).
+struct TLineFound {
+    TLineReading Reading;
+    double Ticks = 0;
+    std::vector<int> Gaps;
+};
+
+// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed.
+// Refused as the black window where every mark lies beyond the window, as a sweep that cannot be read where the
+// scales disagree where it crosses them.
+TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
+                                            const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
+                                          const TTickShape& Tick);
+
+} // namespace Reading

@@ -1,0 +1,27 @@
+#pragma once
+
+// The picture as the reader's stages see it: floats of 0 to 1 a channel, white-balanced on its brightest, and
+// sampled along segments.
+
+#include "Geometry.h"
+#include "Stage.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace Reading {
+
+// The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1 (a white
+// balance that makes the white ticks white again); refused where it is too small or dark all over.
+TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr);
+
+// Samples the picture along the segment A-B, Steps samples.
+std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps);
+
+inline double MaxOf(const cv::Vec3f& C) { return std::max({C[0], C[1], C[2]}); }
+inline double MinOf(const cv::Vec3f& C) { return std::min({C[0], C[1], C[2]}); }
+// The brightness that a JPEG keeps at full resolution (its colour it keeps at half).
+inline double Luma(const cv::Vec3f& C) { return 0.114 * C[0] + 0.587 * C[1] + 0.299 * C[2]; }
+
+} // namespace Reading

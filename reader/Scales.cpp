@@ -1,0 +1,475 @@
+#include "Scales.h"
+
+#include "Picture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace Reading {
+
+namespace {
+
+// Finds the labelled ticks among a numbered scale's: they are white, the four between them coloured. Numbers
+// them at the multiples of five.
+void FindMajors(TScale& S)
+{
+    double Sum[5] = {};
+    int Count[5] = {};
+    for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
+        const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
+        Sum[R] += S.Ticks[I].Saturation;
+        ++Count[R];
+    }
+    int Major = -1;
+    double Lowest = 1e9, Next = 1e9;
+    for (int R = 0; R < 5; ++R) {
+        if (!Count[R])
+            continue;
+        const double Mean = Sum[R] / Count[R];
+        if (Mean < Lowest) {
+            Next = Lowest;
+            Lowest = Mean;
+            Major = R;
+        } else {
+            Next = std::min(Next, Mean);
+        }
+    }
+    // (Where blur has run the coloured ticks together, the labelled ones alone may be seen, and numbered as if
+    // next to each other: they differ far less from one another.)
+    if (Major < 0 || !(Next - Lowest > 0.15))
+        return;
+    // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the first
+    // and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork; so is one
+    // of a few ticks, which may all be labelled ones.
+    const double Between = (Lowest + Next) / 2;
+    int Wrong = 0;
+    for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
+        const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
+        Wrong += (S.Ticks[I].Saturation < Between) != (R == Major);
+    }
+    const double Ticks = double(S.Ticks.size()), Span = S.Index.back() - S.Index.front() + 1;
+    if (Ticks < 10 || Wrong > 0.15 * Ticks || Ticks < 0.6 * Span)
+        return;
+    S.MajorsKnown = true;
+    for (double& I : S.Index)
+        I -= Major;
+    // u = (A (t + m) + B) / (C (t + m) + 1), written again in the renumbered t.
+    const double Den = 1 + S.Fit.C * Major;
+    S.Fit = TProjective{S.Fit.A / Den, (S.Fit.B + S.Fit.A * Major) / Den, S.Fit.C / Den};
+}
+
+// Numbers the ticks at U (in order along the scale) from the longest run of evenly spaced ones outward: each
+// next tick takes the number that the fit of those already numbered gives it, so that where the scale recedes
+// and blur has lost ticks, a gap counts the ticks it hides. Ticks that fall between numbers are not Used. False
+// where no run of six ticks is evenly spaced.
+bool GrowNumbers(const std::vector<double>& U, std::vector<double>& Index, std::vector<bool>& Use)
+{
+    const std::size_t N = U.size();
+    std::size_t From = 0, To = 0; // the run: ticks From..To
+    for (std::size_t I = 0; I + 1 < N;) {
+        std::size_t J = I + 1;
+        while (J + 1 < N) {
+            const double Ratio = (U[J + 1] - U[J]) / (U[J] - U[J - 1]);
+            if (Ratio < 0.8 || Ratio > 1.25)
+                break;
+            ++J;
+        }
+        if (J - I > To - From) {
+            From = I;
+            To = J;
+        }
+        I = J;
+    }
+    if (To - From < 5)
+        return false;
+    Index.assign(N, 0);
+    Use.assign(N, false);
+    for (std::size_t I = From; I <= To; ++I) {
+        Index[I] = double(I - From);
+        Use[I] = true;
+    }
+    std::size_t Lo = From, Hi = To; // the numbered ticks' extent
+    for (;;) {
+        const auto F = FitProjective(Index, U, Use);
+        if (!F)
+            return false;
+        bool Grown = false;
+        // The next tick on either side within a few ticks' reach of the last one numbered.
+        for (int Dir = -1; Dir <= 1; Dir += 2) {
+            const std::size_t Last = Dir < 0 ? Lo : Hi;
+            for (std::size_t K = Last; Dir < 0 ? K > 0 : K + 1 < N;) {
+                K = Dir < 0 ? K - 1 : K + 1;
+                const double T = F->T(U[K]), Near = std::round(T);
+                if (std::fabs(T - Near) < 0.3 && Dir * (Near - Index[Last]) >= 1 && Dir * (Near - Index[Last]) <= 6) {
+                    Index[K] = Near;
+                    Use[K] = true;
+                    (Dir < 0 ? Lo : Hi) = K;
+                    Grown = true;
+                    break;
+                }
+                if (Dir * (T - Index[Last]) > 6)
+                    break;
+            }
+        }
+        if (!Grown)
+            break;
+    }
+    // The rest take the numbers the fit gives them, to be judged by it.
+    if (const auto F = FitProjective(Index, U, Use))
+        for (std::size_t I = 0; I < N; ++I)
+            if (!Use[I])
+                Index[I] = std::round(F->T(U[I]));
+    return true;
+}
+
+// Numbers the ticks along a scale line, so that a tick lost to blur or a crop leaves the others their numbers,
+// and fits the scale to them.
+bool NumberTicks(TScale& S)
+{
+    std::vector<TPeak>& P = S.Ticks;
+    if (P.size() < 6)
+        return false;
+    // Peaks far weaker than the ticks are noise.
+    std::vector<double> Heights;
+    for (const TPeak& T : P)
+        Heights.push_back(T.Height);
+    const double Typical = Median(Heights);
+    P.erase(std::remove_if(P.begin(), P.end(), [&](const TPeak& T) { return T.Height < 0.3 * Typical; }), P.end());
+    for (bool Changed = true; Changed && P.size() >= 6;) {
+        Changed = false;
+        std::vector<double> Gaps;
+        for (std::size_t I = 1; I < P.size(); ++I)
+            Gaps.push_back(P[I].U - P[I - 1].U);
+        const double Typ = Median(Gaps);
+        for (std::size_t I = 1; I < P.size(); ++I)
+            if (P[I].U - P[I - 1].U < 0.45 * Typ) {
+                // Two peaks closer than a tick spacing: the weaker is not a tick.
+                P.erase(P.begin() + std::ptrdiff_t(P[I].Height < P[I - 1].Height ? I : I - 1));
+                Changed = true;
+                break;
+            }
+    }
+    if (P.size() < 6)
+        return false;
+    std::vector<double> Gaps;
+    for (std::size_t I = 1; I < P.size(); ++I)
+        Gaps.push_back(P[I].U - P[I - 1].U);
+    S.Spacing = Median(Gaps);
+    std::vector<double> U;
+    for (const TPeak& T : P)
+        U.push_back(T.U);
+    std::vector<bool> Use(P.size(), true);
+    if (!GrowNumbers(U, S.Index, Use)) {
+        // No run of evenly spaced ticks: a gap of about k local spacings is k ticks.
+        S.Index.assign(P.size(), 0);
+        for (std::size_t I = 1; I < P.size(); ++I) {
+            std::vector<double> Near;
+            for (std::size_t K = (I > 5 ? I - 5 : 1); K < std::min(P.size(), I + 5); ++K)
+                Near.push_back(P[K].U - P[K - 1].U);
+            const double Local = Median(Near);
+            S.Index[I] = S.Index[I - 1] + std::max(1.0, std::round((P[I].U - P[I - 1].U) / Local));
+        }
+    }
+    // The fit, again and again, leaving out ticks that do not lie on it.
+    for (int Round = 0; Round < 4; ++Round) {
+        const auto F = FitProjective(S.Index, U, Use);
+        if (!F)
+            return false;
+        S.Fit = *F;
+        // After the first fit every tick takes the number the fit gives it, which mends a step miscounted
+        // where ticks ran together.
+        if (Round >= 1)
+            for (std::size_t I = 0; I < P.size(); ++I)
+                S.Index[I] = std::round(F->T(U[I]));
+        std::vector<double> Residuals;
+        for (std::size_t I = 0; I < P.size(); ++I)
+            Residuals.push_back(std::fabs(F->T(U[I]) - S.Index[I]));
+        // Ticks off the fit by more than the others scatter are left out: the first and last, at the window's
+        // edges, are pulled aside by what lies beyond.
+        const double Scatter = 1.4826 * Median(Residuals);
+        const double Limit = Round == 0 ? 0.3 : std::clamp(4 * Scatter, 0.03, 0.3);
+        for (std::size_t I = 0; I < P.size(); ++I)
+            Use[I] = Residuals[I] < Limit;
+        double Sum = 0;
+        int Count = 0;
+        for (std::size_t I = 0; I < P.size(); ++I)
+            if (Use[I]) {
+                Sum += Residuals[I] * Residuals[I];
+                ++Count;
+            }
+        if (Count < 6)
+            return false;
+        S.Residual = std::sqrt(Sum / Count);
+    }
+    S.Fitted = true;
+    FindMajors(S);
+    return true;
+}
+
+// How long a tick is, in picture pixels, along the screen's vertical Up through Where (a point of it on the
+// strip's centre line); Height is the strip's height. Each end is where the tick falls to half its brightness
+// beside the label, so that blur, which moves both ends out alike, leaves the length; NaN where no end is
+// found.
+double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double Height)
+{
+    const int Steps = int(std::ceil(1.6 * Height)) + 1;
+    const Point2d A = Where - Up * (0.8 * Height), B = Where + Up * (0.8 * Height);
+    const std::vector<cv::Vec3f> Colours = Sample(Picture, A, B, Steps);
+    std::vector<double> P(Colours.size());
+    for (std::size_t K = 0; K < Colours.size(); ++K)
+        P[K] = MaxOf(Colours[K]);
+    const double Pixel = 1.6 * Height / (Steps - 1);
+    const int Middle = (Steps - 1) / 2;
+    // The tick's own brightness, from 0.2 to 0.35 of the strip's height either side of the middle (clear of
+    // the label and of the ends).
+    std::vector<double> Level, Beyond;
+    for (int K = 0; K < Steps; ++K) {
+        const double Off = std::fabs(K - Middle) * Pixel / Height;
+        if (Off >= 0.2 && Off <= 0.35)
+            Level.push_back(P[std::size_t(K)]);
+        if (Off >= 0.7)
+            Beyond.push_back(P[std::size_t(K)]);
+    }
+    const double Bright = Median(Level), Dark = Percentile(Beyond, 0.2);
+    if (!(Bright - Dark > 0.15))
+        return NAN;
+    const double Half = (Bright + Dark) / 2;
+    double Length = 0;
+    for (int Dir = -1; Dir <= 1; Dir += 2) {
+        int K = Middle + Dir * int(0.3 * Height / Pixel);
+        while (K + Dir >= 0 && K + Dir < Steps && P[std::size_t(K + Dir)] >= Half)
+            K += Dir;
+        if (K + Dir < 0 || K + Dir >= Steps)
+            return NAN;
+        const double In = P[std::size_t(K)], Out = P[std::size_t(K + Dir)];
+        const double F = In > Out ? (In - Half) / (In - Out) : 0.5;
+        Length += (std::fabs(K - Middle) + F) * Pixel;
+    }
+    return Length;
+}
+
+// The ticks of one band followed from line to line: each tick's line on the picture.
+void TickLines(const std::vector<TScale>& Band, std::vector<cv::Vec3d>& Out)
+{
+    const TScale& Mid = Band[BandLines / 2];
+    if (!Mid.Fitted)
+        return;
+    for (const TPeak& T : Mid.Ticks) {
+        std::vector<cv::Point2f> Points{cv::Point2f(Mid.At(T.U))};
+        for (int Dir : {-1, 1}) {
+            double U = T.U;
+            for (int L = BandLines / 2 + Dir; L >= 0 && L < BandLines; L += Dir) {
+                const TScale& S = Band[std::size_t(L)];
+                const TPeak* Best = nullptr;
+                for (const TPeak& P : S.Ticks)
+                    if (std::fabs(P.U - U) < 0.35 * Mid.Spacing && (!Best || std::fabs(P.U - U) < std::fabs(Best->U - U)))
+                        Best = &P;
+                if (!Best)
+                    break;
+                U = Best->U;
+                Points.emplace_back(S.At(U));
+            }
+        }
+        if (Points.size() < 4)
+            continue;
+        cv::Vec4f F;
+        cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
+        const Point2d P(F[2], F[3]), D(F[0], F[1]);
+        Out.push_back(Through(P, P + D));
+    }
+}
+
+// The ticks along the scale line A-B, and its profile.
+void FindTicks(const cv::Mat3f& Picture, TScale& Scale)
+{
+    const std::vector<cv::Vec3f> Colours = Sample(Picture, Scale.A, Scale.B, Scale.Steps);
+    // Found by their brightest colour, placed by their luma.
+    std::vector<double> Bright(Colours.size()), L(Colours.size());
+    for (std::size_t K = 0; K < Colours.size(); ++K) {
+        Bright[K] = MaxOf(Colours[K]);
+        L[K] = Luma(Colours[K]);
+    }
+    // (The brightness is the labelled ticks'; a coloured tick that the camera saw thinner than its pixels, or
+    // blur spread out, may reach but a third of it.)
+    Scale.Ticks = Peaks(Bright, Colours, 0.2, 0.995, 0.3);
+    PeakTops(Scale.Ticks, L);
+    Scale.Profile = L;
+}
+
+} // namespace
+
+bool ScalesHold(const cv::Mat3f& Picture, const TScales& Scales)
+{
+    for (const TStripScales& S : Scales.Strips)
+        for (const auto& Band : S.Band) {
+            if (Band.size() != BandLines || !Band[BandLines / 2].Fitted)
+                continue;
+            const TScale& Kept = Band[BandLines / 2];
+            TScale Now;
+            Now.A = Kept.A;
+            Now.B = Kept.B;
+            Now.Steps = Kept.Steps;
+            FindTicks(Picture, Now);
+            std::size_t Found = 0;
+            for (const TPeak& T : Kept.Ticks)
+                Found += std::any_of(Now.Ticks.begin(), Now.Ticks.end(), [&](const TPeak& P) {
+                    return std::fabs(P.U - T.U) < HoldReach * Kept.Spacing;
+                });
+            if (Found < HoldShare * double(Kept.Ticks.size()))
+                return false;
+        }
+    return true;
+}
+
+double TStripScales::TickSpacing() const
+{
+    double Tick = 0;
+    for (const auto& B : Band)
+        if (B.size() == BandLines)
+            Tick = std::max(Tick, B[BandLines / 2].Spacing);
+    return Tick;
+}
+
+TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern)
+{
+    const double Size = std::max(Picture.cols, Picture.rows);
+    TScales Out;
+    for (const TStrip& S : Pattern.Strips) {
+        TStripScales& Scales = Out.Strips.emplace_back();
+        Scales.Strip = &S;
+        const TLine& L = S.Yellow.Line;
+        const double Margin = 0.01 * (S.Yellow.Right - S.Yellow.Left) + 3;
+        const Point2d Left = L.Point(S.Yellow.Left - Margin), Right = L.Point(S.Yellow.Right + Margin);
+        const double Height = S.Spacing * StripOfSpacing;
+        const int Steps = int(std::ceil(Norm(Right - Left))) + 1;
+        if (Steps > 4 * Size)
+            continue;
+        for (int Side = 0; Side < 2; ++Side)
+            for (int I = 0; I < BandLines; ++I) {
+                const double F = (Side == 0 ? -1 : 1) * (BandOffset + (I - BandLines / 2) * BandStep);
+                TScale Scale;
+                Scale.A = Left + Down(L.D) * (F * Height);
+                Scale.B = Right + Down(L.D) * (F * Height);
+                Scale.Steps = Steps;
+                FindTicks(Picture, Scale);
+                if (I == BandLines / 2)
+                    NumberTicks(Scale);
+                Scales.Band[Side].push_back(Scale);
+            }
+    }
+    // The direction of the screen's verticals from the ticks.
+    std::vector<cv::Vec3d> Verticals;
+    for (const TStripScales& S : Out.Strips)
+        for (const auto& Band : S.Band)
+            if (Band.size() == BandLines)
+                TickLines(Band, Verticals);
+    const std::optional<cv::Vec3d> V = Vanishing(Verticals);
+    if (!V || Verticals.size() < 6)
+        return TRefusal{TSeen::None, "no ticks found on the strips"};
+    Out.Vertical = *V;
+    return Out;
+}
+
+TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
+{
+    // A tick's numbers are made absolute by the window's left edge, where the scale starts at 0.
+    TNumbering Out;
+    std::vector<TAbsolute>& Absolute = Out.Absolute;
+    std::vector<TAbsolute>& Unanchored = Out.Unanchored;
+    const cv::Vec3d& V = Scales.Vertical;
+    for (const TStripScales& Ss : Scales.Strips)
+        for (const auto& Band : Ss.Band) {
+            const TStrip& S = *Ss.Strip;
+            if (Band.size() != BandLines || !Band[BandLines / 2].MajorsKnown)
+                continue;
+            const TScale& Sc = Band[BandLines / 2];
+            auto EdgeTick = [&](double Along, bool Cut) {
+                const cv::Vec3d Edge = Through(S.Yellow.Line.Point(Along), V);
+                const auto F = Cut ? std::nullopt : Cross(Edge, Sc.A, Sc.B);
+                return F ? Sc.Fit.T(Sc.UOf(*F)) : NAN;
+            };
+            // The left edge is the labelled tick nearest the yellow line's end, which stops past it, beside the
+            // label 0 (or later, where the picture's yellow fades). A scale that puts the end half a tick or
+            // more before that tick has taken the wrong ticks for labelled ones.
+            const double Left = EdgeTick(S.Yellow.Left, S.Yellow.LeftCut);
+            const double Offset = -5 * std::round(Left / 5);
+            const double Right = EdgeTick(S.Yellow.Right, S.Yellow.RightCut);
+            // The labels may number the ticks too: where the left edge is cut off, or may be.
+            if (Labels)
+                Unanchored.push_back({&Sc, 0, Right, NAN, &S});
+            Out.Doubt = Out.Doubt || (Labels && S.LeftNearBorder);
+            if (!(Left + Offset > -0.5))
+                continue;
+            Absolute.push_back({&Sc, Offset, Right + Offset, Right - Left, &S});
+        }
+    // Every strip spans the window: scales that see both of its edges and make it a tick wider or narrower than
+    // the others do are numbered wrongly (ticks lost to blur, the rest counted as if next to each other).
+    const bool Anchored = !Absolute.empty();
+    {
+        std::vector<double> Widths;
+        for (const TAbsolute& A : Absolute)
+            if (!std::isnan(A.Width))
+                Widths.push_back(A.Width);
+        if (!Widths.empty()) {
+            const double Typical = Median(Widths);
+            Absolute.erase(std::remove_if(Absolute.begin(), Absolute.end(),
+                                          [&](const TAbsolute& A) { return std::fabs(A.Width - Typical) > 1; }),
+                           Absolute.end());
+        }
+    }
+    Out.MustNumber = Absolute.empty() && !Unanchored.empty();
+    if (Out.MustNumber)
+        Absolute = Unanchored;
+    if (Absolute.empty())
+        return TRefusal{TSeen::Sweep, Anchored ? "the strips' scales disagree on the window's width in ticks (ticks "
+                                                 "run together under blur: come closer, or use a coarser grid)"
+                                               : "the scale's start is not in view (the window's left edge is cut "
+                                                 "off, or its white ticks cannot be told from the coloured ones)"};
+    return Out;
+}
+
+double WindowRightEdge(const std::vector<TAbsolute>& Absolute)
+{
+    std::vector<double> Rights;
+    for (const TAbsolute& A : Absolute)
+        if (!std::isnan(A.RightEdge))
+            Rights.push_back(A.RightEdge);
+    return Rights.empty() ? INFINITY : Median(Rights);
+}
+
+double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V)
+{
+    // The labelled ticks run the strip's whole height, the coloured ones stop 10 window pixels short of each
+    // end: half that difference gives the picture's pixels a window pixel (across the scale; along it they are
+    // as many, but for the foreshortening of the tilt).
+    {
+        std::vector<double> White, Coloured;
+        for (const TAbsolute& A : Absolute) {
+            const TScale& Sc = *A.Scale;
+            const TYellowLine& Y = A.Strip->Yellow;
+            const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
+            // A dozen ticks a scale, labelled ones among them, are plenty for the medians.
+            const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
+            for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+                const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
+                if (!Labelled && I % Every != 0)
+                    continue;
+                const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
+                const auto F = Cross(Vertical, C0, C1);
+                if (!F)
+                    continue;
+                const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
+                const double L = TickLength(Picture, C0 + (C1 - C0) * *F, Up, A.Strip->Spacing * StripOfSpacing);
+                if (std::isnan(L))
+                    continue;
+                (Labelled ? White : Coloured).push_back(L);
+            }
+        }
+        if (White.size() >= 3 && Coloured.size() >= 6)
+            return (Median(White) - Median(Coloured)) / 20;
+    }
+    return NAN;
+}
+
+} // namespace Reading

@@ -1,0 +1,86 @@
+#pragma once
+
+// The reader's second stage: each strip's scale, its ticks found along lines above and below its centre line,
+// numbered and fitted in perspective; the screen's verticals, from the ticks; and the ticks numbered from the
+// window's left edge, where the scale starts at 0.
+
+#include "Peaks.h"
+#include "Strips.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace Reading {
+
+// Where the ticks are read: bands a quarter of a strip's height above and below its centre line, clear of the
+// labels; the band's lines lie this far apart, in strip heights.
+constexpr double BandOffset = 0.25;
+constexpr double BandStep = 0.035;
+constexpr int BandLines = 5;
+
+// One line of a strip's band along which its ticks are read.
+struct TScale {
+    Point2d A, B;  // the sampled segment, left to right
+    int Steps = 0; // samples along it
+    std::vector<TPeak> Ticks;
+    std::vector<double> Profile; // brightness along it
+    std::vector<double> Index; // each tick's number, counted from the first seen, majors at multiples of 5
+    bool MajorsKnown = false;
+    TProjective Fit;
+    bool Fitted = false;
+    double Residual = 0; // of the fit, in ticks
+    double Spacing = 0;  // median samples between ticks
+    Point2d At(double U) const { return A + (B - A) * (U / std::max(Steps - 1, 1)); }
+    double UOf(double Fraction) const { return Fraction * std::max(Steps - 1, 1); }
+};
+
+// A strip's two bands of scale lines, above and below its centre line, BandLines lines each.
+struct TStripScales {
+    const TStrip* Strip = nullptr;
+    std::vector<TScale> Band[2];
+    // The spacing of the ticks on the middle lines of its bands, the larger; 0 where none.
+    double TickSpacing() const;
+};
+
+struct TScales {
+    std::vector<TStripScales> Strips;
+    cv::Vec3d Vertical; // the vanishing point of the screen's verticals
+};
+
+// The scales of the pattern's strips, or why there are none.
+TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern);
+
+// Whether another picture (a video's next frame) shows the scales where they were: on every scale line a tick
+// was numbered on, HoldShare of its ticks within HoldReach of a tick's spacing of where they stood.
+constexpr double HoldShare = 0.8;
+constexpr double HoldReach = 0.2;
+bool ScalesHold(const cv::Mat3f& Picture, const TScales& Scales);
+
+struct TAbsolute {
+    const TScale* Scale;
+    double Offset;    // added to the scale's numbers
+    double RightEdge; // the window's right edge in ticks, or NaN where it is cut off
+    double Width;     // the window's width in ticks, by this scale alone, or NaN
+    const TStrip* Strip;
+};
+
+
+// The scales numbered from the window's left edge (Absolute), and every scale as numbered from its first tick
+// seen, for the labels to number where the edge is cut off or may be (Unanchored; only where the labels can be
+// read).
+struct TNumbering {
+    std::vector<TAbsolute> Absolute, Unanchored;
+    bool Doubt = false;      // a yellow line ends near the picture's border: the edge seen may be a cut
+    bool MustNumber = false; // no scale sees the window's left edge: the labels must number them
+};
+
+TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels);
+
+// The window's right edge in ticks, where the strips show it; infinite where none does.
+double WindowRightEdge(const std::vector<TAbsolute>& Absolute);
+
+// Picture pixels a window pixel, across the scale, from the ticks' lengths; NaN where too few are measured.
+double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V);
+
+} // namespace Reading

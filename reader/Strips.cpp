@@ -1,0 +1,223 @@
+#include "Strips.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
+namespace Reading {
+
+namespace {
+
+std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
+{
+    const cv::Mat Mask = YellowMask(Picture, Loose);
+    const double Size = std::max(Picture.cols, Picture.rows);
+    // The lines are looked for at a few hundred pixels across, which is enough to tell them and far quicker on a
+    // large picture; they are fitted at full size below.
+    const int Shrink = std::max(1, int(Size / 500));
+    cv::Mat Small = Mask;
+    if (Shrink > 1) {
+        cv::resize(Mask, Small, cv::Size(), 1.0 / Shrink, 1.0 / Shrink, cv::INTER_AREA);
+        cv::threshold(Small, Small, 40, 255, cv::THRESH_BINARY);
+    }
+    std::vector<cv::Vec4i> Segments;
+    cv::HoughLinesP(Small, Segments, 1, CV_PI / 360, 40, std::max(20.0, 0.04 * Size / Shrink),
+                    std::max(6.0, 0.03 * Size / Shrink));
+    struct TSeg {
+        Point2d A, B;
+        double Length;
+    };
+    std::vector<TSeg> Segs;
+    for (const cv::Vec4i& S : Segments) {
+        Point2d A = Point2d(S[0], S[1]) * Shrink, B = Point2d(S[2], S[3]) * Shrink;
+        if (A.x > B.x)
+            std::swap(A, B);
+        const Point2d D = B - A;
+        if (std::fabs(D.y) > std::fabs(D.x) * 0.85) // steeper than about 40 degrees: not a strip
+            continue;
+        Segs.push_back({A, B, Norm(D)});
+    }
+    std::sort(Segs.begin(), Segs.end(), [](const TSeg& L, const TSeg& R) { return L.Length > R.Length; });
+    const double Near = std::max(3.0 + 1.5 * Shrink, 0.006 * Size);
+    std::vector<TYellowLine> Lines;
+    for (const TSeg& S : Segs) {
+        bool Joined = false;
+        for (TYellowLine& L : Lines)
+            if (std::fabs(L.Line.At(S.A)) < Near && std::fabs(L.Line.At(S.B)) < Near) {
+                L.Weight += S.Length;
+                Joined = true;
+                break;
+            }
+        if (!Joined)
+            Lines.push_back({{S.A, Unit(S.B - S.A)}, 0, 0, false, false, S.Length});
+    }
+    if (Lines.empty())
+        return Lines;
+    std::sort(Lines.begin(), Lines.end(), [](const auto& L, const auto& R) { return L.Weight > R.Weight; });
+    const double Strongest = Lines.front().Weight;
+    Lines.erase(std::remove_if(Lines.begin(), Lines.end(), [&](const auto& L) { return L.Weight < 0.25 * Strongest; }),
+                Lines.end());
+    if (Lines.size() > 8)
+        Lines.resize(8);
+    // Each line fitted anew to the yellow pixels within Reach of it, and its ends found; the pixels' count, or 0
+    // where too few.
+    std::vector<cv::Point> Yellow;
+    cv::findNonZero(Mask, Yellow);
+    auto Refit = [&](TYellowLine& L, double Reach) -> std::size_t {
+        std::vector<cv::Point2f> Own;
+        for (const cv::Point& P : Yellow)
+            if (std::fabs(L.Line.At(Point2d(P))) < Reach)
+                Own.emplace_back(float(P.x), float(P.y));
+        if (Own.size() < 10)
+            return 0;
+        cv::Vec4f F;
+        cv::fitLine(Own, F, cv::DIST_HUBER, 0, 0.01, 0.01);
+        Point2d D(F[0], F[1]);
+        if (D.x < 0)
+            D = -D;
+        L.Line = {Point2d(F[2], F[3]), Unit(D)};
+        std::vector<double> Along;
+        for (const cv::Point2f& P : Own)
+            if (std::fabs(L.Line.At(Point2d(P))) < 2.5)
+                Along.push_back(L.Line.Along(Point2d(P)));
+        L.Left = Percentile(Along, 0.001) - 0.5;
+        L.Right = Percentile(Along, 0.999) + 0.5;
+        auto AtBorder = [&](Point2d Q) {
+            return Q.x < 3 || Q.y < 3 || Q.x > Picture.cols - 4 || Q.y > Picture.rows - 4;
+        };
+        L.LeftCut = AtBorder(L.Line.Point(L.Left));
+        L.RightCut = AtBorder(L.Line.Point(L.Right));
+        return Own.size();
+    };
+    for (TYellowLine& L : Lines)
+        Refit(L, Near);
+    // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest the three strongest
+    // are the strips.
+    std::vector<TYellowLine> Kept;
+    for (const TYellowLine& L : Lines) {
+        const Point2d Mid = L.Line.Point((L.Left + L.Right) / 2);
+        bool Twice = false;
+        for (const TYellowLine& K : Kept)
+            Twice |= std::fabs(K.Line.At(Mid)) < std::max(8.0, 0.03 * Size);
+        if (!Twice)
+            Kept.push_back(L);
+    }
+    Lines.swap(Kept);
+    if (Lines.size() > 3)
+        Lines.resize(3);
+    // Top to bottom, by where each line crosses the picture's middle column.
+    auto Height = [&](const TYellowLine& L) {
+        return L.Line.P.y + (Picture.cols / 2.0 - L.Line.P.x) * L.Line.D.y / std::max(L.Line.D.x, 1e-6);
+    };
+    std::sort(Lines.begin(), Lines.end(), [&](const auto& L, const auto& R) { return Height(L) < Height(R); });
+    if (Lines.size() == 2) {
+        // Two where there are three: the third, a line too thin or too broken for the search above, lies midway
+        // between them or as far again beyond one of them. It is taken where it has yellow pixels along its
+        // length, half as many as the weaker of the two at least.
+        const TYellowLine &Top = Lines[0], &Bottom = Lines[1];
+        const Point2d A = Top.Line.Point(Top.Left), B = Top.Line.Point(Top.Right);
+        const Point2d A2 = Bottom.Line.Point(Bottom.Line.Along(A)), B2 = Bottom.Line.Point(Bottom.Line.Along(B));
+        TYellowLine First = Top, Second = Bottom;
+        const std::size_t Weaker = std::min(Refit(First, Near), Refit(Second, Near));
+        const double Apart = std::fabs(Bottom.Line.At(Top.Line.Point((Top.Left + Top.Right) / 2)));
+        std::optional<TYellowLine> Best;
+        std::size_t BestCount = 0;
+        for (const double F : {0.5, -1.0, 2.0}) {
+            const Point2d P = A + (A2 - A) * F, Q = B + (B2 - B) * F;
+            TYellowLine L{{P, Unit(Q - P)}, 0, 0, false, false, 0};
+            // Fitted twice: to the pixels about where it should lie, then to those on it.
+            if (!Refit(L, 0.25 * Apart))
+                continue;
+            const std::size_t Count = Refit(L, Near);
+            if (Count > BestCount && 2 * Count >= Weaker) {
+                Best = L;
+                BestCount = Count;
+            }
+        }
+        if (Best) {
+            Lines.push_back(*Best);
+            std::sort(Lines.begin(), Lines.end(), [&](const auto& L, const auto& R) { return Height(L) < Height(R); });
+        }
+    }
+    return Lines;
+}
+
+} // namespace
+
+bool IsYellow(const cv::Vec3f& C, bool Loose)
+{
+    const float Least = Loose ? 0.15f : 0.25f, Blue = Loose ? 0.8f : 0.6f, Alike = Loose ? 0.65f : 0.72f;
+    const float B = C[0], G = C[1], R = C[2];
+    const float Low = std::min(R, G), High = std::max(R, G);
+    return Low > Least && B < Blue * Low && Low > Alike * High;
+}
+
+cv::Mat YellowMask(const cv::Mat3f& Picture, bool Loose)
+{
+    cv::Mat Mask(Picture.size(), CV_8U);
+    for (int Y = 0; Y < Picture.rows; ++Y) {
+        const cv::Vec3f* Row = Picture.ptr<cv::Vec3f>(Y);
+        std::uint8_t* M = Mask.ptr<std::uint8_t>(Y);
+        for (int X = 0; X < Picture.cols; ++X)
+            M[X] = IsYellow(Row[X], Loose) ? 255 : 0;
+    }
+    return Mask;
+}
+
+double YellowShare(const cv::Mat3f& Picture, const TPattern& Pattern)
+{
+    double Least = 1;
+    for (const TStrip& S : Pattern.Strips) {
+        const Point2d A = S.Yellow.Line.Point(S.Yellow.Left), B = S.Yellow.Line.Point(S.Yellow.Right);
+        int Yellow = 0;
+        for (int I = 0; I < HoldSamples; ++I) {
+            const Point2d Q = A + (B - A) * ((I + 0.5) / HoldSamples);
+            const int X = int(std::lround(Q.x)), Y = int(std::lround(Q.y));
+            // The line may stand a pixel off the sample under blur: its brightest neighbour tells.
+            bool Any = false;
+            for (int D = -1; D <= 1 && !Any; ++D)
+                Any = X >= 0 && X < Picture.cols && Y + D >= 0 && Y + D < Picture.rows && IsYellow(Picture(Y + D, X), true);
+            Yellow += Any;
+        }
+        Least = std::min(Least, double(Yellow) / HoldSamples);
+    }
+    return Least;
+}
+
+TStage<TPattern> FindStrips(const cv::Mat3f& Picture)
+{
+    std::vector<TYellowLine> Yellow = YellowLines(Picture, false);
+    if (Yellow.size() < 2)
+        Yellow = YellowLines(Picture, true);
+    if (Yellow.size() < 2)
+        return TRefusal{TSeen::None, Yellow.empty() ? "no strips found (no yellow centre lines)"
+                                                    : "only one strip found (two are needed for the scale's geometry)"};
+    // Each line's distance to the next (the last one's to the one before) sets its strip's size.
+    TPattern Pattern;
+    for (std::size_t K = 0; K < Yellow.size(); ++K) {
+        TStrip S;
+        S.Yellow = Yellow[K];
+        const TYellowLine& Other = Yellow[K + 1 < Yellow.size() ? K + 1 : K - 1];
+        const Point2d Mid = S.Yellow.Line.Point((S.Yellow.Left + S.Yellow.Right) / 2);
+        S.Spacing = std::fabs(Other.Line.At(Mid));
+        if (S.Spacing < 12)
+            return TRefusal{TSeen::None, "the strips are too small to read"};
+        // A line that stops a label's width or two short of the picture's border may stop at the window's left
+        // edge or at a label that the border cuts.
+        for (double D = 0; D <= 0.25 * S.Spacing && !S.LeftNearBorder; D += 1) {
+            const Point2d Q = S.Yellow.Line.Point(S.Yellow.Left - D);
+            S.LeftNearBorder = Q.x < 0 || Q.y < 0 || Q.x > Picture.cols - 1 || Q.y > Picture.rows - 1;
+        }
+        Pattern.Strips.push_back(S);
+    }
+    // The pattern spans its strips, and half their spacing above the first and below the last.
+    std::vector<cv::Point2f> Corners;
+    for (const TStrip& S : Pattern.Strips)
+        for (const double End : {S.Yellow.Left, S.Yellow.Right})
+            for (const double Off : {-0.5, 0.5})
+                Corners.emplace_back(S.Yellow.Line.Point(End) + Down(S.Yellow.Line.D) * (Off * S.Spacing));
+    Pattern.Where = cv::boundingRect(Corners);
+    return Pattern;
+}
+
+} // namespace Reading

@@ -1,0 +1,52 @@
+#pragma once
+
+// The reader's first stage: the test window's strips, found by their yellow centre lines.
+
+#include "Geometry.h"
+#include "Stage.h"
+
+#include <opencv2/core.hpp>
+
+#include <vector>
+
+namespace Reading {
+
+// The window's proportions: the strips' centre lines stand equally far apart, and a strip is this fraction of
+// that distance high (a sixth of the window's height against 60 of its 205 design rows).
+constexpr double StripOfSpacing = 205.0 / 360.0;
+
+struct TYellowLine {
+    TLine Line;
+    double Left = 0, Right = 0; // extent along Line
+    bool LeftCut = false, RightCut = false; // the end lies at the picture's border
+    double Weight = 0;
+};
+
+struct TStrip {
+    TYellowLine Yellow;
+    bool LeftNearBorder = false; // its yellow line's left end
+    double Spacing = 0; // to the neighbouring centre line, in picture pixels
+};
+
+// The strips of one pattern, top to bottom, and the part of the picture they span.
+struct TPattern {
+    std::vector<TStrip> Strips;
+    cv::Rect2d Where;
+};
+
+// The picture's yellow pixels (255), as the strips' centre lines show: red and green alike and well above blue.
+// Loose, for a line that blur and a JPEG's halved colour resolution have left dim and pale.
+bool IsYellow(const cv::Vec3f& Colour, bool Loose);
+cv::Mat YellowMask(const cv::Mat3f& Picture, bool Loose);
+
+// How much of the strips' yellow lines a picture shows where they were found: of HoldSamples points along each,
+// the share that is yellow, the least of the strips' (the labels' boxes break the lines). A video's next frame
+// that shows less than HoldYellow of what its pattern's frame showed has moved.
+constexpr int HoldSamples = 48;
+constexpr double HoldYellow = 0.8;
+double YellowShare(const cv::Mat3f& Picture, const TPattern& Pattern);
+
+// Two strips at least, or why not.
+TStage<TPattern> FindStrips(const cv::Mat3f& Picture);
+
+} // namespace Reading

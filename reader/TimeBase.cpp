@@ -1,0 +1,444 @@
+#include "TimeBase.h"
+
+#include "Picture.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+namespace Reading {
+
+namespace {
+
+// How alike two pictures of one size are: their correlation, -1 to 1; 0 where either is flat.
+double Correlation(const cv::Mat1f& A, const cv::Mat1f& B)
+{
+    const double MA = cv::mean(A)[0], MB = cv::mean(B)[0];
+    double AB = 0, AA = 0, BB = 0;
+    for (int R = 0; R < A.rows; ++R)
+        for (int C = 0; C < A.cols; ++C) {
+            const double X = A(R, C) - MA, Y = B(R, C) - MB;
+            AB += X * Y;
+            AA += X * X;
+            BB += Y * Y;
+        }
+    return AA > 1e-9 && BB > 1e-9 ? AB / std::sqrt(AA * BB) : 0;
+}
+
+// A label is legible where the picture around it correlates this well with what the window draws there for the
+// digits read, and each digit beats the next best glyph by more than this.
+constexpr double LabelLeast = 0.6;
+constexpr double LabelMargin = 0;
+// The most digits a label is looked for with (2^31, the largest, has ten; a sweep's rarely more than five).
+constexpr int MaxLabelDigits = 6;
+
+// Where a label stands: the point of the yellow line under its tick, the directions along the scale and down the
+// screen's vertical there, and the picture's pixels a tick along the yellow line.
+struct TLabelSpot {
+    Point2d Centre, Along, Down;
+    double PerTick = 0;
+    long long Tick = 0; // its tick's number
+};
+
+std::optional<TLabelSpot> LabelSpot(const TAbsolute& A, long long N, const cv::Vec3d& V)
+{
+    const TScale& Sc = *A.Scale;
+    const TYellowLine& Y = A.Strip->Yellow;
+    const Point2d Y0 = Y.Line.Point(Y.Left), Y1 = Y.Line.Point(Y.Right);
+    auto OnYellow = [&](double T) -> std::optional<Point2d> {
+        const auto F = Cross(Through(Sc.At(Sc.Fit.U(T - A.Offset)), V), Y0, Y1);
+        if (!F || *F < 0 || *F > 1)
+            return std::nullopt;
+        return Y0 + (Y1 - Y0) * *F;
+    };
+    const auto C = OnYellow(double(N)), L = OnYellow(N - 0.5), R = OnYellow(N + 0.5);
+    if (!C || !L || !R)
+        return std::nullopt;
+    TLabelSpot S;
+    S.Centre = *C;
+    S.Along = Y.Line.D;
+    const cv::Vec3d Vertical = Through(*C, V);
+    S.Down = Unit(Point2d(Vertical[1], -Vertical[0]));
+    if (Dot(S.Down, Down(S.Along)) < 0)
+        S.Down = -S.Down;
+    S.PerTick = Norm(*R - *L);
+    S.Tick = N;
+    return S;
+}
+
+// The digits' glyphs, sharp and as blurred as the picture is (Sigma window pixels).
+struct TGlyphSet {
+    const TDigitGlyphs* Sharp = nullptr;
+    TDigitGlyphs Blurred;
+    double Sigma = 0;
+};
+
+TGlyphSet BlurGlyphs(const TDigitGlyphs& Sharp, double Sigma)
+{
+    TGlyphSet G;
+    G.Sharp = &Sharp;
+    G.Sigma = Sigma;
+    G.Blurred.Advance = Sharp.Advance;
+    G.Blurred.Height = Sharp.Height;
+    for (int D = 0; D < 10; ++D)
+        if (Sigma > 0.2)
+            cv::GaussianBlur(Sharp.Digit[D], G.Blurred.Digit[D], cv::Size(0, 0), Sigma, Sigma, cv::BORDER_CONSTANT);
+        else
+            G.Blurred.Digit[D] = Sharp.Digit[D];
+    return G;
+}
+
+// A label read: its digits, each the glyph its pixels correlate with best; how well the picture around it
+// correlates with what the window draws there for those digits; and the least of the margins by which each digit
+// beats the next best glyph (-1 where the first digit is a 0 that starts a number).
+struct TLabelRead {
+    long long Value = 0;
+    double Fit = -1, Margin = -1;
+};
+
+// Window pixels sampled beyond the widest label's box either side.
+constexpr int LabelEnds = 3;
+
+// A label's best reading, of every number of digits that its box may hold, with each window pixel Across
+// picture pixels along the scale and WindowPixel down it, and TickPixels window pixels between two ticks.
+TLabelRead ReadLabel(const cv::Mat3f& Picture, const TLabelSpot& S, double Across, double WindowPixel,
+                     double TickPixels, const TGlyphSet& Glyphs)
+{
+    // The label is centred on its tick's column, its black box as wide as its digits' advances; its middle row
+    // is the yellow line's. The picture is sampled at the window's pixels across the widest box.
+    const int Rows = Glyphs.Sharp->Height, Advance = Glyphs.Sharp->Advance;
+    const int Left = -(MaxLabelDigits * Advance / 2) - LabelEnds, Width = MaxLabelDigits * Advance + 2 * LabelEnds;
+    cv::Mat MapX(Rows, Width, CV_32F), MapY(Rows, Width, CV_32F);
+    for (int R = 0; R < Rows; ++R)
+        for (int C = 0; C < Width; ++C) {
+            const Point2d Q = S.Centre + S.Along * ((Left + C) * Across) + S.Down * ((R - Rows / 2) * WindowPixel);
+            MapX.at<float>(R, C) = float(Q.x);
+            MapY.at<float>(R, C) = float(Q.y);
+        }
+    cv::Mat Samples;
+    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    cv::Mat1f Gray(Rows, Width);
+    for (int R = 0; R < Rows; ++R)
+        for (int C = 0; C < Width; ++C)
+            Gray(R, C) = float(Luma(Samples.at<cv::Vec3f>(R, C)));
+
+    TLabelRead Best;
+    for (int Digits = 1; Digits <= MaxLabelDigits; ++Digits) {
+        const int Box0 = -(Digits * Advance / 2) - Left, Box1 = Box0 + Digits * Advance; // in columns
+        // What the window draws there: the yellow line (its luma) up to the box, the coloured ticks (the ones
+        // before the label drawn first and covered by its box, the ones after it drawn over it), the digits.
+        cv::Mat1f Model = cv::Mat1f::zeros(Rows, Width);
+        Model(cv::Rect(0, Rows / 2, Box0, 1)) = 0.886f;
+        Model(cv::Rect(Box1, Rows / 2, Width - Box1, 1)) = 0.886f;
+        TLabelRead Out;
+        double Margin = 1;
+        for (int I = 0; I < Digits; ++I) {
+            const cv::Rect Cell(Box0 + I * Advance, 0, Advance, Rows);
+            double First = -2, Second = -2;
+            int Which = 0;
+            for (int G = 0; G < 10; ++G) {
+                const double C = Correlation(Gray(Cell), Glyphs.Blurred.Digit[G]);
+                if (C > First) {
+                    Second = First;
+                    First = C;
+                    Which = G;
+                } else if (C > Second)
+                    Second = C;
+            }
+            Margin = std::min(Margin, First - Second);
+            Out.Value = Out.Value * 10 + Which;
+            if (I == 0 && Which == 0 && Digits > 1)
+                Margin = -1;
+            Glyphs.Sharp->Digit[Which].copyTo(Model(Cell));
+        }
+        for (int K = -3; K <= 3; ++K) {
+            const double X = K * TickPixels - Left; // in columns
+            const int X0 = int(std::floor(X));
+            if (K == 0 || X0 < 0 || X0 + 1 >= Width || (K < 0 && X0 + 1 >= Box0))
+                continue;
+            const float F = float(X - X0);
+            Model.col(X0) = cv::max(Model.col(X0), 0.6f * (1 - F));
+            Model.col(X0 + 1) = cv::max(Model.col(X0 + 1), 0.6f * F);
+        }
+        if (Glyphs.Sigma > 0.2)
+            cv::GaussianBlur(Model, Model, cv::Size(0, 0), Glyphs.Sigma, Glyphs.Sigma, cv::BORDER_REPLICATE);
+        Out.Fit = Correlation(Gray, Model);
+        Out.Margin = Margin;
+        if (Out.Fit > Best.Fit)
+            Best = Out;
+    }
+    return Best;
+}
+
+// A label read, where it stands, and its tick's number on the scale it was found by.
+struct TLabelSeen {
+    Point2d Centre;
+    long long Tick = 0, Value = 0;
+};
+
+struct TLabels {
+    std::vector<TLabelSeen> Legible;
+    int InView = 0; // the ticks whose labels were looked at
+    int Looked = 0; // the labels looked at, on every strip
+};
+
+// The labels of one scale a strip, at the ticks numbered 5, 10, ... (and 0 and below where the scales are not
+// numbered from the window's left edge: Anchored false).
+TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
+                   double WindowPixel, const TDigitGlyphs& Sharp, bool Anchored)
+{
+    TLabels Out;
+    // Digits less than two picture pixels wide cannot be told apart.
+    if (!(WindowPixel * Sharp.Advance >= 2) || Sharp.Height <= 0)
+        return Out;
+    std::vector<TLabelSpot> Spots;
+    std::vector<const TStrip*> Seen;
+    for (const TAbsolute& A : Absolute) {
+        // A strip's two bands show the same labels.
+        if (std::find(Seen.begin(), Seen.end(), A.Strip) != Seen.end())
+            continue;
+        Seen.push_back(A.Strip);
+        const TScale& Sc = *A.Scale;
+        const double First = Sc.Fit.T(0) + A.Offset, Last = Sc.Fit.T(Sc.Steps - 1) + A.Offset;
+        // (The label 0 stands half beyond the window's left edge.)
+        const double From = Anchored ? std::max(std::min(First, Last), 1.0) : std::min(First, Last);
+        for (long long N = 5 * (long long)std::ceil(From / 5); N <= std::max(First, Last); N += 5)
+            if (const auto S = LabelSpot(A, N, V))
+                Spots.push_back(*S);
+    }
+    if (Spots.size() < 2)
+        return Out;
+    // A tick's width in window pixels is the window's own, everywhere alike: the one that the labels read best
+    // at.
+    std::vector<double> PerTick;
+    for (const TLabelSpot& S : Spots)
+        PerTick.push_back(S.PerTick);
+    const double Typical = Median(PerTick) / WindowPixel;
+    // The blur, in window pixels, is the labels' best too. Both are sought on a dozen labels at most, spread over
+    // those in view.
+    std::vector<const TLabelSpot*> Some;
+    const std::size_t Every = (Spots.size() + 11) / 12;
+    for (std::size_t K = 0; K < Spots.size(); K += Every)
+        Some.push_back(&Spots[K]);
+    // The glyphs at each blur tried, blurred once.
+    std::map<double, TGlyphSet> Blurred;
+    auto GlyphsAt = [&](double Sigma) -> const TGlyphSet& {
+        auto It = Blurred.find(Sigma);
+        if (It == Blurred.end())
+            It = Blurred.emplace(Sigma, BlurGlyphs(Sharp, Sigma)).first;
+        return It->second;
+    };
+    auto Score = [&](double TickPixels, double Sigma) {
+        const TGlyphSet& Glyphs = GlyphsAt(Sigma);
+        double Sum = 0;
+        for (const TLabelSpot* S : Some)
+            Sum += ReadLabel(Picture, *S, S->PerTick / TickPixels, WindowPixel, TickPixels, Glyphs).Fit;
+        return Sum;
+    };
+    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs; then the best of
+    // them refined, the blur at it, and the width again.
+    double TickPixels = Typical, Sigma = 1, Best = -1e9;
+    for (double S : {0.5, 1.2, 2.2})
+        for (double F = 0.75; F <= 1.3; F *= 1.04)
+            if (const double V = Score(Typical * F, S); V > Best) {
+                Best = V;
+                TickPixels = Typical * F;
+                Sigma = S;
+            }
+    auto BestTick = [&](double Reach) {
+        const double From = TickPixels / Reach, To = TickPixels * Reach;
+        for (double T = From; T <= To * 1.0001; T *= 1.01)
+            if (const double V = Score(T, Sigma); V > Best) {
+                Best = V;
+                TickPixels = T;
+            }
+    };
+    BestTick(1.04);
+    for (double S : {0.3, 0.6, 0.9, 1.2, 1.6, 2.0, 2.5, 3.0})
+        if (const double V = Score(TickPixels, S); V > Best) {
+            Best = V;
+            Sigma = S;
+        }
+    BestTick(1.03);
+    const TGlyphSet& Glyphs = GlyphsAt(Sigma);
+    std::set<long long> InView;
+    for (const TLabelSpot& S : Spots) {
+        InView.insert(S.Tick);
+        const TLabelRead R = ReadLabel(Picture, S, S.PerTick / TickPixels, WindowPixel, TickPixels, Glyphs);
+        if (R.Fit > LabelLeast && R.Margin > LabelMargin && R.Value > 0)
+            Out.Legible.push_back({S.Centre, S.Tick, R.Value});
+    }
+    Out.InView = int(InView.size());
+    Out.Looked = int(Spots.size());
+    return Out;
+}
+
+// The value given most often, with how often, and how often the next.
+struct TVote {
+    long long Value = 0;
+    int Most = 0, Next = 0;
+};
+
+TVote Vote(const std::map<long long, std::set<long long>>& Ballots)
+{
+    TVote V;
+    for (const auto& [Value, Of] : Ballots) {
+        const int Count = int(Of.size());
+        if (Count > V.Most) {
+            V.Next = V.Most;
+            V.Most = Count;
+            V.Value = Value;
+        } else
+            V.Next = std::max(V.Next, Count);
+    }
+    return V;
+}
+
+// Two labels, and two in five of those in view, at least twice as many as for any other value: a label read
+// wrong gives some other value, now and then one that other labels read wrong give too (in the tests never a
+// third of them).
+bool Carried(const TVote& V, int InView) { return V.Most >= 2 && 5 * V.Most >= 2 * InView && V.Most >= 2 * V.Next; }
+
+// Milliseconds a tick, from the labels of scales numbered from the window's left edge: the value each legible
+// label shows over its tick's number, where carried. 0 where not.
+double GridFromLabels(const TLabels& Labels, int& Agreeing)
+{
+    std::map<long long, std::set<long long>> Ballots; // each grid with the ticks whose labels give it
+    for (const TLabelSeen& L : Labels.Legible)
+        if (L.Value % L.Tick == 0)
+            Ballots[L.Value / L.Tick].insert(L.Tick);
+    const TVote V = Vote(Ballots);
+    Agreeing = V.Most;
+    return Carried(V, Labels.InView) ? double(V.Value) : 0;
+}
+
+// Numbers the scales whose start is not in view by their labels: two labels on a scale, m ticks apart on it,
+// give the time of a tick (their values' difference over m) and the number of their ticks (each value over
+// that time). The time of a tick is carried as above; each scale takes the numbering most of its labels give
+// at it, where two do, and is dropped where not. 0 where no time is carried.
+double AnchorByLabels(const TLabels& Labels, std::vector<TAbsolute>& Scales, const cv::Vec3d& V, int& Agreeing)
+{
+    Agreeing = 0;
+    // Each label's tick on each scale.
+    struct TOn {
+        long long Tick, Value;
+        std::size_t Label;
+    };
+    std::vector<std::vector<TOn>> On(Scales.size());
+    for (std::size_t K = 0; K < Scales.size(); ++K) {
+        const TScale& Sc = *Scales[K].Scale;
+        for (std::size_t I = 0; I < Labels.Legible.size(); ++I) {
+            const TLabelSeen& L = Labels.Legible[I];
+            const auto F = Cross(Through(L.Centre, V), Sc.A, Sc.B);
+            if (!F)
+                continue;
+            const double T = Sc.Fit.T(Sc.UOf(*F));
+            const long long M = std::llround(T);
+            if (std::fabs(T - double(M)) < 0.25 && M % 5 == 0)
+                On[K].push_back({M, L.Value, I});
+        }
+    }
+    // The time of a tick that pairs of labels give, with the labels that agree on it.
+    std::map<long long, std::set<long long>> Ballots;
+    for (std::size_t K = 0; K < Scales.size(); ++K)
+        for (std::size_t I = 0; I < On[K].size(); ++I)
+            for (std::size_t J = I + 1; J < On[K].size(); ++J) {
+                const TOn &A = On[K][I], &B = On[K][J];
+                if (A.Tick == B.Tick || (B.Value - A.Value) % (B.Tick - A.Tick) != 0)
+                    continue;
+                const long long G = (B.Value - A.Value) / (B.Tick - A.Tick);
+                if (G <= 0 || A.Value % G != 0)
+                    continue;
+                Ballots[G].insert((long long)A.Label);
+                Ballots[G].insert((long long)B.Label);
+            }
+    const TVote Best = Vote(Ballots);
+    Agreeing = Best.Most;
+    if (!Carried(Best, Labels.Looked))
+        return 0;
+    const long long G = Best.Value;
+    // Each scale's numbering: the offset most of its labels give at that time of a tick.
+    std::vector<TAbsolute> Kept;
+    for (std::size_t K = 0; K < Scales.size(); ++K) {
+        std::map<long long, int> Count;
+        for (const TOn& L : On[K])
+            if (L.Value % G == 0)
+                ++Count[L.Value / G - L.Tick];
+        long long Offset = 0;
+        int Most = 0;
+        for (const auto& [O, N] : Count)
+            if (N > Most) {
+                Most = N;
+                Offset = O;
+            }
+        if (Most < 2)
+            continue;
+        TAbsolute A = Scales[K];
+        A.RightEdge += double(Offset) - A.Offset;
+        A.Offset = double(Offset);
+        Kept.push_back(A);
+    }
+    Scales = Kept;
+    return Scales.empty() ? 0 : double(G);
+}
+
+} // namespace
+
+TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbering, const cv::Vec3d& V,
+                               double WindowPixel, const TReadOptions& Options)
+{
+    TTimeBase Out;
+    std::vector<TAbsolute>& Absolute = Out.Absolute;
+    Absolute = Numbering.Absolute;
+    double LabelGrid = 0;
+    int Agreeing = 0;
+    bool ByLabels = false;
+    if (Numbering.MustNumber || Numbering.Doubt) {
+        std::vector<TAbsolute> Numbered = Numbering.Unanchored;
+        LabelGrid = AnchorByLabels(ReadLabels(Picture, Numbered, V, WindowPixel, *Options.Digits, false), Numbered,
+                                   V, Agreeing);
+        ByLabels = LabelGrid > 0;
+        if (ByLabels)
+            Absolute = Numbered;
+        else if (Numbering.MustNumber)
+            return TRefusal{TSeen::Sweep, "the scale's start is not in view (the window's left edge is cut off), and "
+                                          "no two of its labels are legible"};
+    }
+    // Milliseconds a tick: given, or from the total time and the window's right edge.
+    double Grid = Options.GridMs;
+    std::string GridBasis = Options.GridBasis.empty() ? "--grid" : Options.GridBasis;
+    if (Grid <= 0 && Options.Digits) {
+        if (!ByLabels)
+            LabelGrid = GridFromLabels(ReadLabels(Picture, Absolute, V, WindowPixel, *Options.Digits, true), Agreeing);
+        Grid = LabelGrid;
+        GridBasis = std::to_string(Agreeing) + " labels";
+        Out.LabelGridMs = Grid;
+    } else if (ByLabels)
+        GridBasis += ", numbered by " + std::to_string(Agreeing) + " labels";
+    const double RightEdge = WindowRightEdge(Absolute);
+    if (Grid <= 0 && Options.TotalMs != 0 && std::isfinite(RightEdge)) {
+        Grid = Options.TotalMs / RightEdge;
+        GridBasis = "--total over the window's width";
+    }
+    if (!(Grid > 0))
+        return TRefusal{TSeen::Sweep, "no time scale: no two labels legible; give --grid, or --total with both of "
+                                      "the window's edges in view"};
+    Out.GridMs = Grid;
+    Out.Basis = GridBasis;
+    return Out;
+}
+
+TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
+                        double WindowPixel, const TDigitGlyphs& Digits, double GridMs)
+{
+    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true);
+    TLabelCheck Out;
+    Out.InView = Labels.InView;
+    for (const TLabelSeen& L : Labels.Legible)
+        ++(std::fabs(double(L.Value) - double(L.Tick) * GridMs) < 0.5 ? Out.Agree : Out.Disagree);
+    return Out;
+}
+
+} // namespace Reading

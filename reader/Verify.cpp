@@ -1,0 +1,69 @@
+#include "Verify.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace Reading {
+
+namespace {
+
+// The window's width in ticks may differ from --total over --grid by this much: the edges are found to within
+// a tick's fraction, and the last tick may stand a pixel short of the edge.
+constexpr double WidthTolerance = 1.0; // ticks
+// Within this many ticks of the window's right edge a line seen in fewer gaps is taken.
+constexpr double EdgeTicks = 1.0;
+
+bool SeenInEveryGap(const TLineFound& Line, int Strips, bool Alone, double RightEdge)
+{
+    auto Inner = [&](int G) { return G >= 1 && G < Strips; };
+    // Within a tick of the window's right edge the gaps' ends may see what lies beyond and lose the line: there it
+    // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be).
+    if (Line.Ticks > RightEdge - EdgeTicks)
+        return Line.Gaps.size() >= 2 || (Line.Gaps.size() == 1 && Inner(Line.Gaps[0]));
+    if (Line.Gaps.size() < 2)
+        return false;
+    if (!Alone)
+        return true;
+    // Every gap but one (a label's box or a highlight may hide it in one), or every gap between the strips (those
+    // above and below them may lie beyond the picture or the window).
+    if (int(Line.Gaps.size()) >= Strips)
+        return true;
+    for (int G = 1; G < Strips; ++G)
+        if (std::find(Line.Gaps.begin(), Line.Gaps.end(), G) == Line.Gaps.end())
+            return false;
+    return true;
+}
+
+} // namespace
+
+TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In)
+{
+    const TReadOptions& Options = *In.Options;
+    const double RightEdge = WindowRightEdge(In.Base->Absolute);
+    for (const TLineFound& L : Lines)
+        if (!SeenInEveryGap(L, In.Strips, Lines.size() == 1, RightEdge))
+            return TRefusal{TSeen::Sweep, "a mark that is not the sweep's line: it is not seen in every gap between "
+                                          "the strips"};
+    // (A time of a tick read from the labels agrees with them already.)
+    if (In.Labels && In.Base->LabelGridMs <= 0 && Options.Digits) {
+        const TLabelCheck C =
+            CheckLabels(*In.Picture, In.Base->Absolute, In.Vertical, In.WindowPixel, *Options.Digits, In.Base->GridMs);
+        // A label read wrong now and then is no disagreement (a third of those in view at most, in the tests); a
+        // scale numbered wrong or a time of a tick that is not the window's leaves few that agree.
+        if (C.Disagree >= 2 && 2 * C.Agree < C.Disagree)
+            return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale "
+                                          "at " + In.Base->Basis + " (is it the window's grid?)"};
+    }
+    if (Options.GridMs > 0 && Options.TotalMs > 0) {
+        const double Right = WindowRightEdge(In.Base->Absolute);
+        if (std::isfinite(Right) && std::fabs(Right - Options.TotalMs / Options.GridMs) > WidthTolerance)
+            return TRefusal{TSeen::Sweep, "the window is " + std::to_string(int(std::lround(Right))) +
+                                              " ticks wide, not --total over --grid"};
+    }
+    std::vector<TLineReading> Out;
+    for (const TLineFound& L : Lines)
+        Out.push_back(L.Reading);
+    return Out;
+}
+
+} // namespace Reading

@@ -1,0 +1,33 @@
+#pragma once
+
+// The reader's last stage: before a reading is given, the picture must agree with what it claims. A reading that
+// survives every local check but stands a whole label step off, or a highlight taken for the line, is the worst
+// the reader can do: its user files it as their latency. So a reading is given only where
+// - the line is seen in two gaps at least, and a line that is the only one in the frame in every gap between the
+//   strips or in every gap but one (the sweep's line runs the window's whole height; a reflection or a lamp does
+//   not); within a tick of the window's right edge, where the gaps' ends may lose it, in one gap between the
+//   strips at least;
+// - the labels that can be read, where the time of a tick was not read from them, show their ticks' numbers times
+//   the time of a tick, but for the odd one read wrong (a scale numbered a label step off, or a --grid that is
+//   not the window's, shows here);
+// - with both --grid and --total given, the window's width in ticks is their ratio.
+
+#include "LineReading.h"
+
+#include <vector>
+
+namespace Reading {
+
+struct TVerifyInput {
+    const cv::Mat3f* Picture = nullptr;
+    int Strips = 0; // the pattern's strips: the gaps between them are 1 to Strips - 1
+    const TTimeBase* Base = nullptr;
+    cv::Vec3d Vertical;
+    double WindowPixel = 0;
+    const TReadOptions* Options = nullptr;
+    bool Labels = true; // the labels looked at (a video's later frames follow a pattern whose labels were)
+};
+
+TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In);
+
+} // namespace Reading

@@ -1,0 +1,411 @@
+// The reader's stages one by one, on small pictures made for each: what each finds, and what it refuses.
+
+#include "DigitGlyphs.h"
+#include "Geometry.h"
+#include "Lens.h"
+#include "Marks.h"
+#include "PatternPicture.h"
+#include "Peaks.h"
+#include "Picture.h"
+#include "Reader.h"
+#include "Scales.h"
+#include "Strips.h"
+#include "Verify.h"
+
+#include <opencv2/imgproc.hpp>
+
+#include <QApplication>
+#include <QTest>
+
+#include <cmath>
+
+using namespace Reading;
+
+namespace {
+
+const TTestParameters Params{60000, 20, 1000, 25};
+const QSize WindowSize(1024, 600);
+
+cv::Mat3f Normalise(const cv::Mat& Bgr)
+{
+    const TStage<cv::Mat3f> P = NormalisedPicture(Bgr);
+    return P ? *P : cv::Mat3f();
+}
+
+} // namespace
+
+class TestReaderStages : public QObject {
+    Q_OBJECT
+private slots:
+    void ProjectiveFitRecoversTheMap();
+    void VanishingPointOfConvergingLines();
+    void PeaksAtTheirCentres();
+    void PictureRefusals_data();
+    void PictureRefusals();
+    void StripsFoundOrRefused_data();
+    void StripsFoundOrRefused();
+    void LensStraightensTheStrips_data();
+    void LensStraightensTheStrips();
+    void ScalesSpanTheWindow();
+    void MarksInTheGaps_data();
+    void MarksInTheGaps();
+    void VerifyWantsTheLineInEveryGap_data();
+    void VerifyWantsTheLineInEveryGap();
+    void AMarkInOneGapIsNoReading();
+    void LabelsOverruleAWrongGrid();
+    void TotalAndGridMustAgree();
+    void FollowerReadsAsTheFullSearch();
+};
+
+void TestReaderStages::ProjectiveFitRecoversTheMap()
+{
+    const TProjective Truth{12.5, 40, 0.004};
+    std::vector<double> T, U;
+    for (int K = 0; K < 30; ++K) {
+        T.push_back(K);
+        U.push_back(Truth.U(K));
+    }
+    const auto Fit = FitProjective(T, U, std::vector<bool>(T.size(), true));
+    QVERIFY(Fit);
+    for (double K : {0.0, 7.5, 29.0})
+        QVERIFY2(std::fabs(Fit->U(K) - Truth.U(K)) < 1e-6, qPrintable(QString::number(Fit->U(K))));
+    QVERIFY(std::fabs(Fit->T(Truth.U(11.25)) - 11.25) < 1e-6);
+    // Three points do not fix a projective map with a scale.
+    std::vector<bool> Three(T.size(), false);
+    Three[0] = Three[5] = Three[9] = true;
+    QVERIFY(!FitProjective(T, U, Three));
+}
+
+void TestReaderStages::VanishingPointOfConvergingLines()
+{
+    const Point2d Meet(400, -3000);
+    std::vector<cv::Vec3d> Lines;
+    for (double X : {0.0, 150.0, 600.0, 900.0})
+        Lines.push_back(Through(Point2d(X, 500), Meet));
+    const auto V = Vanishing(Lines);
+    QVERIFY(V);
+    QVERIFY(std::fabs((*V)[2]) > 1e-12);
+    QVERIFY(std::fabs((*V)[0] / (*V)[2] - Meet.x) < 1e-6);
+    QVERIFY(std::fabs((*V)[1] / (*V)[2] - Meet.y) < 1e-6);
+    QVERIFY(!Vanishing({Lines[0]}));
+}
+
+void TestReaderStages::PeaksAtTheirCentres()
+{
+    // Gaussian marks of sigma 1.2 at known places, on a dark background with a gentle slope.
+    const std::vector<double> Places{20.0, 41.3, 62.6, 83.9};
+    std::vector<double> Profile(110);
+    for (std::size_t K = 0; K < Profile.size(); ++K) {
+        Profile[K] = 0.05 + 0.0005 * double(K);
+        for (double P : Places)
+            Profile[K] += 0.8 * std::exp(-0.5 * std::pow((double(K) - P) / 1.2, 2));
+    }
+    const std::vector<cv::Vec3f> Colours(Profile.size(), cv::Vec3f(1, 1, 1));
+    std::vector<TPeak> Found = Peaks(Profile, Colours, 0.2, 1.0, 0.3);
+    PeakTops(Found, Profile);
+    QCOMPARE(Found.size(), Places.size());
+    for (std::size_t I = 0; I < Places.size(); ++I)
+        QVERIFY2(std::fabs(Found[I].U - Places[I]) < 0.05, qPrintable(QString::number(Found[I].U)));
+    // Too little contrast is no mark.
+    const std::vector<double> Flat(110, 0.3);
+    QVERIFY(Peaks(Flat, Colours, 0.2, 1.0, 0.3).empty());
+}
+
+void TestReaderStages::PictureRefusals_data()
+{
+    QTest::addColumn<int>("Width");
+    QTest::addColumn<int>("Height");
+    QTest::addColumn<int>("Grey");
+    QTest::addColumn<bool>("Taken");
+    QTest::newRow("too small") << 20 << 200 << 128 << false;
+    QTest::newRow("dark all over") << 200 << 200 << 10 << false;
+    QTest::newRow("grey") << 200 << 200 << 128 << true;
+}
+
+void TestReaderStages::PictureRefusals()
+{
+    QFETCH(int, Width);
+    QFETCH(int, Height);
+    QFETCH(int, Grey);
+    QFETCH(bool, Taken);
+    const TStage<cv::Mat3f> P = NormalisedPicture(cv::Mat(Height, Width, CV_8UC3, cv::Scalar::all(Grey)));
+    QCOMPARE(bool(P), Taken);
+    if (Taken)
+        QVERIFY(std::fabs((*P)(10, 10)[1] - 1.0f) < 0.01f); // stretched to its brightest
+    else
+        QVERIFY(!P.Refusal().Reason.empty());
+}
+
+void TestReaderStages::StripsFoundOrRefused_data()
+{
+    QTest::addColumn<int>("Lines");
+    QTest::addColumn<int>("Strips");
+    QTest::addColumn<QString>("Reason");
+    QTest::newRow("three") << 3 << 3 << "";
+    QTest::newRow("two") << 2 << 2 << "";
+    QTest::newRow("one") << 1 << 0 << "only one strip";
+    QTest::newRow("none") << 0 << 0 << "no strips";
+}
+
+void TestReaderStages::StripsFoundOrRefused()
+{
+    QFETCH(int, Lines);
+    QFETCH(int, Strips);
+    QFETCH(QString, Reason);
+    // Yellow lines, two pixels thick, a little tilted, on a grey desk with a white sheet.
+    cv::Mat Bgr(480, 640, CV_8UC3, cv::Scalar::all(30));
+    cv::rectangle(Bgr, cv::Rect(20, 20, 60, 80), cv::Scalar::all(230), cv::FILLED);
+    for (int I = 0; I < Lines; ++I)
+        cv::line(Bgr, cv::Point(60, 100 + 130 * I), cv::Point(600, 112 + 130 * I), cv::Scalar(0, 255, 255), 2);
+    const TStage<TPattern> P = FindStrips(Normalise(Bgr));
+    QCOMPARE(bool(P), Strips > 0);
+    if (!P) {
+        QVERIFY2(QString::fromStdString(P.Refusal().Reason).contains(Reason), P.Refusal().Reason.c_str());
+        return;
+    }
+    QCOMPARE(int(P->Strips.size()), Strips);
+    for (int I = 0; I < Strips; ++I) {
+        const TStrip& S = P->Strips[std::size_t(I)];
+        // Top to bottom, each where it was drawn, from end to end.
+        QVERIFY2(std::fabs(S.Yellow.Line.At(Point2d(330, 106 + 130 * I))) < 1.5, qPrintable(QString::number(I)));
+        QVERIFY(std::fabs(S.Yellow.Line.Point(S.Yellow.Left).x - 60) < 4);
+        QVERIFY(std::fabs(S.Yellow.Line.Point(S.Yellow.Right).x - 600) < 4);
+        QVERIFY(std::fabs(S.Spacing - 130) < 2);
+    }
+    QVERIFY(P->Where.contains(cv::Point2d(330, 106)));
+    QVERIFY(!P->Where.contains(cv::Point2d(330, 30)));
+}
+
+namespace {
+
+// The photo a lens with radial distortion K1 takes (Brown's model about the picture's centre, r in half-widths):
+// the point u of a perfect lens's picture lands at u (1 + K1 r^2).
+cv::Mat Distorted(const cv::Mat& Photo, double K1)
+{
+    cv::Mat MapX(Photo.size(), CV_32F), MapY(Photo.size(), CV_32F);
+    const double CX = (Photo.cols - 1) / 2.0, CY = (Photo.rows - 1) / 2.0, Half = Photo.cols / 2.0;
+    for (int Y = 0; Y < Photo.rows; ++Y)
+        for (int X = 0; X < Photo.cols; ++X) {
+            // The undistorted point that lands here, found by fixed-point iteration.
+            const double DX = (X - CX) / Half, DY = (Y - CY) / Half;
+            double UX = DX, UY = DY;
+            for (int I = 0; I < 20; ++I) {
+                const double F = 1 + K1 * (UX * UX + UY * UY);
+                UX = DX / F;
+                UY = DY / F;
+            }
+            MapX.at<float>(Y, X) = float(CX + UX * Half);
+            MapY.at<float>(Y, X) = float(CY + UY * Half);
+        }
+    cv::Mat Out;
+    cv::remap(Photo, Out, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar::all(40));
+    return Out;
+}
+
+} // namespace
+
+void TestReaderStages::LensStraightensTheStrips_data()
+{
+    QTest::addColumn<double>("K1");
+    QTest::newRow("none") << 0.0;
+    QTest::newRow("barrel") << -0.12;
+    QTest::newRow("pincushion") << 0.08;
+}
+
+void TestReaderStages::LensStraightensTheStrips()
+{
+    QFETCH(double, K1);
+    // The window filling the picture, so that its strips reach the corners where the lens bends most.
+    const cv::Mat Photo = Distorted(Photograph(WindowPicture(WindowSize, Params, 700), AtAnAngle(5, 0, 1.0, 0.6)), K1);
+    const cv::Mat3f Picture = Normalise(Photo);
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TLens Lens = FindLens(Picture, *Pattern);
+    if (K1 == 0)
+        QCOMPARE(Lens.K, 0.0);
+    else
+        QVERIFY2(Lens.K * K1 < 0, qPrintable(QString::number(Lens.K))); // it undoes the bending
+    const TFrameReading R = ReadFrame(Photo, {0, 25});
+    QCOMPARE(R.Lines.size(), std::size_t(1));
+    QVERIFY2(std::fabs(R.Lines[0].Ms - 700) <= 1000.0 / 1024 + 1e-9, qPrintable(QString::number(R.Lines[0].Ms)));
+    QVERIFY(std::fabs(R.Lines[0].Ms - 700) <= R.Lines[0].Uncertainty);
+}
+
+void TestReaderStages::ScalesSpanTheWindow()
+{
+    // The window as its own drawing code draws it, photographed straight on: every scale numbered from the
+    // window's left edge, its right edge at the total time in ticks, and a window pixel one picture pixel.
+    const cv::Mat3f Picture = Normalise(Photograph(WindowPicture(WindowSize, Params, -1), AtAnAngle(0, 0, 1, 0.6)));
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
+    QVERIFY(Scales);
+    QCOMPARE(Scales->Strips.size(), std::size_t(3));
+    const TStage<TNumbering> N = NumberByEdges(*Scales, false);
+    QVERIFY(N);
+    QVERIFY(N->Absolute.size() >= 4);
+    QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - 40) < 0.5, qPrintable(QString::number(WindowRightEdge(N->Absolute))));
+    const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
+    QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
+}
+
+void TestReaderStages::MarksInTheGaps_data()
+{
+    QTest::addColumn<int>("Elapsed"); // -1: the black window, -2: the flash
+    QTest::addColumn<int>("Seen");
+    QTest::newRow("line") << 400 << int(TSeen::Sweep);
+    QTest::newRow("black") << -1 << int(TSeen::Black);
+    QTest::newRow("flash") << -2 << int(TSeen::Flash);
+}
+
+void TestReaderStages::MarksInTheGaps()
+{
+    QFETCH(int, Elapsed);
+    QFETCH(int, Seen);
+    const cv::Mat Window = Elapsed == -2 ? FlashPicture(WindowSize, Params) : WindowPicture(WindowSize, Params, Elapsed);
+    const cv::Mat3f Picture = Normalise(Photograph(Window, AtAnAngle(10, 30, 0.9, 0.6)));
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
+    QVERIFY(Scales);
+    const TStage<std::vector<TGapMark>> Marks = FindMarks(Picture, *Scales);
+    if (Seen != int(TSeen::Sweep)) {
+        QVERIFY(!Marks);
+        QCOMPARE(int(Marks.Refusal().Seen), Seen);
+        return;
+    }
+    QVERIFY(Marks);
+    // The line in all four gaps (above, between and below the strips), and nothing else.
+    QCOMPARE(Marks->size(), std::size_t(4));
+    for (std::size_t I = 0; I < Marks->size(); ++I)
+        QCOMPARE((*Marks)[I].Gap, double(I));
+}
+
+void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
+{
+    QTest::addColumn<QList<QList<int>>>("Gaps"); // of each line found
+    QTest::addColumn<bool>("Given");
+    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << true;
+    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << true;
+    QTest::newRow("one gap") << QList<QList<int>>{{1}} << false;
+    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << false;
+    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << true;
+    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << true;
+    QTest::newRow("two lines, one of them in one gap") << QList<QList<int>>{{0, 1, 2}, {3}} << false;
+}
+
+void TestReaderStages::VerifyWantsTheLineInEveryGap()
+{
+    QFETCH(QList<QList<int>>, Gaps);
+    QFETCH(bool, Given);
+    std::vector<TLineFound> Lines;
+    for (const QList<int>& G : Gaps) {
+        TLineFound L;
+        L.Reading.Ms = 100;
+        L.Gaps.assign(G.begin(), G.end());
+        Lines.push_back(L);
+    }
+    const TTimeBase Base{25, "--grid", 0, {}};
+    const TReadOptions Options(0, 25);
+    const cv::Mat3f Picture(64, 64, cv::Vec3f(0, 0, 0));
+    const TStage<std::vector<TLineReading>> Out = Verify(Lines, {&Picture, 3, &Base, {0, 1, 0}, 1, &Options});
+    QCOMPARE(bool(Out), Given);
+    if (!Given)
+        QCOMPARE(Out.Refusal().Seen, TSeen::Sweep);
+}
+
+void TestReaderStages::AMarkInOneGapIsNoReading()
+{
+    // The black window, with a reflection on the screen's glass: a narrow bright streak from the top down to the
+    // gap below the first strip, over the strip. It is seen in two gaps, as a line is, but not in the gap below
+    // the second strip, where the sweep's line would be too.
+    cv::Mat Window = WindowPicture(WindowSize, Params, -1);
+    const TStage<TPattern> Drawn = FindStrips(Normalise(Window));
+    QVERIFY(Drawn);
+    const int Gap1 = int((Drawn->Strips[0].Yellow.Line.P.y + Drawn->Strips[1].Yellow.Line.P.y) / 2);
+    cv::rectangle(Window, cv::Rect(500, 0, 3, Gap1 + 20), cv::Scalar::all(255), cv::FILLED);
+    const cv::Mat Photo = Photograph(Window, AtAnAngle(10, 30, 0.9, 0.6));
+    for (const TReadOptions& Options : {TReadOptions(0, 25), TReadOptions(1000, 0)}) {
+        const TFrameReading R = ReadFrame(Photo, Options);
+        QVERIFY2(R.Lines.empty(), qPrintable(QString::number(R.Lines.empty() ? 0 : R.Lines[0].Ms)));
+    }
+}
+
+void TestReaderStages::LabelsOverruleAWrongGrid()
+{
+    static const TDigitGlyphs Digits = DialogDigits();
+    const cv::Mat Photo = Photograph(WindowPicture(WindowSize, Params, 612), AtAnAngle(10, 30, 0.9, 0.6));
+    TReadOptions Options(0, 25);
+    Options.Digits = &Digits;
+    const TFrameReading Right = ReadFrame(Photo, Options);
+    QCOMPARE(Right.Lines.size(), std::size_t(1));
+    QVERIFY2(std::fabs(Right.Lines[0].Ms - 612) < 1, qPrintable(QString::number(Right.Lines[0].Ms)));
+    // A --grid that is not the window's would scale every reading wrong; the labels say so.
+    Options.GridMs = 20;
+    const TFrameReading Wrong = ReadFrame(Photo, Options);
+    QVERIFY2(Wrong.Lines.empty(), qPrintable(QString::number(Wrong.Lines.empty() ? 0 : Wrong.Lines[0].Ms)));
+    QCOMPARE(Wrong.Seen, TSeen::Sweep);
+    QVERIFY2(QString::fromStdString(Wrong.Reason).contains("labels"), Wrong.Reason.c_str());
+}
+
+void TestReaderStages::TotalAndGridMustAgree()
+{
+    const cv::Mat Photo = Photograph(WindowPicture(WindowSize, Params, 612), AtAnAngle(10, 30, 0.9, 0.6));
+    QCOMPARE(ReadFrame(Photo, {1000, 25}).Lines.size(), std::size_t(1));
+    const TFrameReading Wrong = ReadFrame(Photo, {2000, 25});
+    QVERIFY(Wrong.Lines.empty());
+    QVERIFY2(QString::fromStdString(Wrong.Reason).contains("--total"), Wrong.Reason.c_str());
+}
+
+void TestReaderStages::FollowerReadsAsTheFullSearch()
+{
+    // A video's frames: a cycle filmed from one place, the camera moved, a cut to something else and back; every
+    // frame read as ReadFrame reads it alone, and the pattern searched for only where it moved (and once more after
+    // a flash, whose light around the strips makes it a poor frame to keep the pattern's geometry from).
+    static const TDigitGlyphs Digits = DialogDigits();
+    const TCamera Still = AtAnAngle(10, 30, 0.9, 0.6), Moved = AtAnAngle(14, 40, 0.85, 0.6);
+    std::vector<cv::Mat> Frames;
+    long Searched = 0;
+    auto Cycle = [&](const TCamera& C, int From) {
+        Frames.push_back(Photograph(FlashPicture(WindowSize, Params), C));
+        for (int T = From; T < 1000; T += 150)
+            Frames.push_back(Photograph(WindowPicture(WindowSize, Params, T), C));
+        Frames.push_back(Photograph(WindowPicture(WindowSize, Params, -1), C));
+        Searched += 2; // the flash, and the frame after it
+    };
+    Cycle(Still, 33);
+    Cycle(Moved, 90);
+    Frames.push_back(cv::Mat(Frames[0].size(), CV_8UC3, cv::Scalar(90, 120, 60))); // the cut
+    ++Searched;
+    Cycle(Moved, 60);
+    for (const TReadOptions& Base : {TReadOptions(0, 25), TReadOptions()}) {
+        TReadOptions Options = Base;
+        Options.Digits = &Digits;
+        TFollower Follower(Options);
+        for (std::size_t F = 0; F < Frames.size(); ++F) {
+            const TFrameReading Alone = ReadFrame(Frames[F], Options), Followed = Follower.Read(Frames[F]);
+            const QByteArray Where = QByteArray::number(qulonglong(F)) + " " + (Alone.Lines.empty() ? QByteArray() : QByteArray::number(Alone.Lines[0].Ms, 'f', 6) + " " + QByteArray::number(Followed.Lines.empty() ? 0.0 : Followed.Lines[0].Ms, 'f', 6) + " ") + Alone.Reason.c_str() + " / " +
+                                     Followed.Reason.c_str();
+            QVERIFY2(Followed.Seen == Alone.Seen, Where.constData());
+            QVERIFY2(Followed.Lines.size() == Alone.Lines.size(), Where.constData());
+            // (Alone, each frame finds the geometry afresh from pixels that its line's light changes a little: the
+            // two readings may differ by a small part of their uncertainty.)
+            for (std::size_t L = 0; L < Alone.Lines.size(); ++L) {
+                const double Tolerance = 0.05 * Alone.Lines[L].Uncertainty;
+                QVERIFY2(std::fabs(Followed.Lines[L].Ms - Alone.Lines[L].Ms) < Tolerance, Where.constData());
+                QVERIFY2(std::fabs(Followed.Lines[L].Uncertainty - Alone.Lines[L].Uncertainty) < Tolerance,
+                         Where.constData());
+            }
+        }
+        QCOMPARE(Follower.Searches(), Searched);
+    }
+}
+
+int main(int argc, char** argv)
+{
+    QApplication App(argc, argv);
+    TestReaderStages Test;
+    return QTest::qExec(&Test, argc, argv);
+}
+
+#include "tst_ReaderStages.moc"
