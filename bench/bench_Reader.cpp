@@ -1,5 +1,7 @@
-// Frames read a second from a 1080p video of the test window, against decoding alone, measured side by side in
-// one run: the video is decoded once for the decoder's own rate and once more with every frame read.
+// Frames read a second from videos of the test window (1080p at 60 fps, 720p at 240 fps), against decoding alone,
+// measured side by side in one run: each video is decoded once for the decoder's own rate, once more with every
+// frame read alone (ReadFrame), and once with the pattern followed from frame to frame (TFollower); and the time a
+// 12-megapixel photo takes to read.
 //
 //   bench_Reader [--frames N]
 
@@ -7,6 +9,7 @@
 #include "ReadFiles.h"
 #include "Reader.h"
 
+#include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
 #include <QApplication>
@@ -24,6 +27,50 @@ double Seconds(std::chrono::steady_clock::time_point Since)
     return std::chrono::duration<double>(std::chrono::steady_clock::now() - Since).count();
 }
 
+// Writes a video of Frames frames of the window at Size, Fps frames a second, filmed by Camera; its file name, or
+// empty where no MP4 encoder is there.
+std::string WriteVideo(const QTemporaryDir& Dir, const char* Name, QSize Size, const TTestParameters& P,
+                       const TCamera& Camera, double Fps, int Frames)
+{
+    const std::string File = Dir.filePath(Name).toStdString();
+    cv::VideoWriter Writer;
+    for (const int FourCc : {cv::VideoWriter::fourcc('a', 'v', 'c', '1'), cv::VideoWriter::fourcc('m', 'p', '4', 'v')})
+        if (Writer.open(File, cv::CAP_FFMPEG, FourCc, Fps, Photograph(WindowPicture(Size, P, 0), Camera).size()))
+            break;
+    if (!Writer.isOpened())
+        return {};
+    for (int F = 0; F < Frames; ++F)
+        Writer.write(Photograph(WindowPicture(Size, P, int(F * 1000 / Fps) % P.TotalTime), Camera));
+    return File;
+}
+
+// Decodes the video, reading each frame with Read (none: decoding alone): frames a second, and how many gave a
+// reading.
+template <class TRead> std::pair<double, int> Rate(const std::string& File, TRead Read)
+{
+    cv::Mat Frame;
+    const auto Start = std::chrono::steady_clock::now();
+    int Frames = 0, Readings = 0;
+    cv::VideoCapture Video(File, cv::CAP_FFMPEG);
+    while (Video.read(Frame)) {
+        Readings += Read(Frame);
+        ++Frames;
+    }
+    return {Frames / Seconds(Start), Readings};
+}
+
+void BenchVideo(const char* What, const std::string& File, const TTestParameters& P)
+{
+    const TReadOptions Options(0, double(P.GridTick));
+    const auto [Decode, Frames] = Rate(File, [](const cv::Mat&) { return 1; });
+    const auto [Alone, AloneRead] = Rate(File, [&](const cv::Mat& F) { return int(!ReadFrame(F, Options).Lines.empty()); });
+    TFollower Follower(Options);
+    const auto [Followed, FollowedRead] =
+        Rate(File, [&](const cv::Mat& F) { return int(!Follower.Read(F).Lines.empty()); });
+    std::printf("| %-26s | %5d | %8.1f | %8.1f | %5.2f | %8.1f | %5.2f | %4ld | %d, %d |\n", What, Frames, Decode, Alone,
+                Alone / Decode, Followed, Followed / Decode, Follower.Searches(), AloneRead, FollowedRead);
+}
+
 } // namespace
 
 int main(int argc, char** argv)
@@ -36,54 +83,41 @@ int main(int argc, char** argv)
         if (std::strcmp(argv[I], "--frames") == 0)
             Frames = std::max(1, std::atoi(argv[I + 1]));
 
-    // The window maximised on a 1920x1080 monitor, filmed a little from the side; a sweep of 2 s at 60 frames a
-    // second, each frame drawn for its time.
-    const QSize Size(1920, 1080);
+    QTemporaryDir Dir;
+    // The window maximised on a 1920x1080 monitor, filmed a little from the side; a sweep of 2 s, each frame drawn
+    // for its time.
     const TTestParameters P{3000, 20, 2000, 20};
     TCamera Camera = AtAnAngle(10, 80, 0.95, 0.7);
     Camera.Noise = 2;
-    QTemporaryDir Dir;
-    const std::string File = Dir.filePath("sweep.mp4").toStdString();
-    {
-        cv::VideoWriter Writer;
-        for (const int FourCc : {cv::VideoWriter::fourcc('a', 'v', 'c', '1'), cv::VideoWriter::fourcc('m', 'p', '4', 'v')})
-            if (Writer.open(File, cv::CAP_FFMPEG, FourCc, 60, Photograph(WindowPicture(Size, P, 0), Camera).size()))
-                break;
-        if (!Writer.isOpened()) {
-            std::fprintf(stderr, "bench_Reader: no MP4 encoder\n");
-            return 1;
-        }
-        for (int F = 0; F < Frames; ++F)
-            Writer.write(Photograph(WindowPicture(Size, P, int(F * 1000 / 60) % 2000), Camera));
+    const std::string Hd = WriteVideo(Dir, "sweep1080.mp4", QSize(1920, 1080), P, Camera, 60, Frames);
+    // A phone's slow-motion mode: 720p at 240 frames a second, of a 1366x768 window.
+    TCamera Phone = AtAnAngle(15, 60, 1280.0 / 1366 * 0.9, 0.8);
+    Phone.Noise = 3;
+    const std::string Slow = WriteVideo(Dir, "sweep240.mp4", QSize(1366, 768), P, Phone, 240, 2 * Frames);
+    if (Hd.empty() || Slow.empty()) {
+        std::fprintf(stderr, "bench_Reader: no MP4 encoder\n");
+        return 1;
     }
+    std::printf("| video                      | frames | decode/s | read/s | ratio | followed/s | ratio | searches | "
+                "frames read (alone, followed) |\n|---|---|---|---|---|---|---|---|---|\n");
+    BenchVideo("1080p, 60 fps", Hd, P);
+    BenchVideo("720p, 240 fps", Slow, P);
 
-    cv::Mat Frame;
+    // A 12-megapixel photo (4032x3024) of a 2560x1440 window, as a phone takes it: decoded from its JPEG, then read.
+    const TTestParameters Q{3000, 20, 2000, 20};
+    TCamera Big = AtAnAngle(12, 70, 4032.0 / 2560 * 0.85, 1.2);
+    Big.Noise = 2;
+    Big.JpegQuality = 90;
+    const cv::Mat Photo = Photograph(WindowPicture(QSize(2560, 1440), Q, 777), Big);
+    std::vector<std::uint8_t> Jpeg;
+    cv::imencode(".jpg", Photo, Jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
     auto Start = std::chrono::steady_clock::now();
-    int Decoded = 0, Width = 0, Height = 0;
-    {
-        cv::VideoCapture Video(File, cv::CAP_FFMPEG);
-        while (Video.read(Frame)) {
-            Width = Frame.cols;
-            Height = Frame.rows;
-            ++Decoded;
-        }
-    }
+    const cv::Mat Decoded = cv::imdecode(Jpeg, cv::IMREAD_COLOR);
     const double DecodeSeconds = Seconds(Start);
-
     Start = std::chrono::steady_clock::now();
-    int Read = 0, Readings = 0;
-    {
-        cv::VideoCapture Video(File, cv::CAP_FFMPEG);
-        while (Video.read(Frame)) {
-            const TFrameReading R = ReadFrame(Frame, {0, double(P.GridTick)});
-            Readings += !R.Lines.empty();
-            ++Read;
-        }
-    }
+    const TFrameReading R = ReadFrame(Decoded, {0, double(Q.GridTick)});
     const double ReadSeconds = Seconds(Start);
-    std::printf("| %dx%d video, %d frames | decode alone %6.1f frames/s | decode and read %6.1f frames/s | "
-                "ratio %.2f | %d of %d frames with a reading |\n",
-                Width, Height, Decoded, Decoded / DecodeSeconds, Read / ReadSeconds,
-                (Read / ReadSeconds) / (Decoded / DecodeSeconds), Readings, Read);
+    std::printf("\n| photo %dx%d | decode %.3f s | read %.3f s | reading %s |\n", Decoded.cols, Decoded.rows,
+                DecodeSeconds, ReadSeconds, R.Lines.empty() ? R.Reason.c_str() : std::to_string(R.Lines[0].Ms).c_str());
     return 0;
 }

@@ -9,6 +9,10 @@
 #include "TimeBase.h"
 #include "Verify.h"
 
+#include <opencv2/imgproc.hpp>
+
+#include <algorithm>
+
 using namespace Reading;
 
 const char* SeenName(TSeen Seen)
@@ -160,5 +164,25 @@ TFrameReading TFollower::Read(const cv::Mat& Bgr)
 
 std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options)
 {
-    return {ReadFrame(Bgr, Options)};
+    // Each pattern read is blanked out of the picture, a little beyond its strips, and the rest read again.
+    constexpr int MostPatterns = 4;
+    constexpr double Beyond = 0.03;
+    std::vector<TFrameReading> Out{ReadFrame(Bgr, Options)};
+    cv::Mat Rest;
+    while (int(Out.size()) < MostPatterns && !Out.back().Where.empty()) {
+        if (Rest.empty())
+            Rest = Bgr.clone();
+        const cv::Rect2d& W = Out.back().Where;
+        const double Grow = Beyond * std::max(W.width, W.height);
+        cv::rectangle(Rest, cv::Rect(cv::Point(int(W.x - Grow), int(W.y - Grow)),
+                                     cv::Point(int(W.br().x + Grow) + 1, int(W.br().y + Grow) + 1)),
+                      cv::Scalar::all(0), cv::FILLED);
+        TFrameReading Next = ReadFrame(Rest, Options);
+        if (Next.Where.empty())
+            break;
+        Out.push_back(std::move(Next));
+    }
+    std::stable_sort(Out.begin(), Out.end(),
+                     [](const TFrameReading& A, const TFrameReading& B) { return A.Where.area() > B.Where.area(); });
+    return Out;
 }

@@ -8,6 +8,94 @@ namespace Reading {
 
 namespace {
 
+// Two yellow lines are strips of one window where their directions differ by less than SameDirection (radians),
+// the shorter is SameLength of the longer at least, they overlap across SameStretch of the shorter, and (of three)
+// the middle one's distances to the others differ by SameSpacing of their mean at most.
+constexpr double SameDirection = 0.26;
+constexpr double SameLength = 0.5;
+constexpr double SameStretch = 0.7;
+constexpr double SameSpacing = 0.35;
+constexpr double RunGap = 0.12;
+
+// The positions along a line of its yellow pixels that stand together: the run that holds the most of them, broken
+// nowhere by a gap of more than RunGap of its length (the labels' boxes break a strip's line by less; a second
+// window beside the first, its strips in line with the first's, stands further off).
+std::vector<double> LongestRun(std::vector<double> Along)
+{
+    std::sort(Along.begin(), Along.end());
+    std::size_t Best = 0, BestEnd = 0;
+    for (std::size_t From = 0; From < Along.size();) {
+        std::size_t To = From + 1;
+        while (To < Along.size() && Along[To] - Along[To - 1] <= RunGap * (Along[To - 1] - Along[From]) + 8)
+            ++To;
+        if (To - From > BestEnd - Best) {
+            Best = From;
+            BestEnd = To;
+        }
+        From = To;
+    }
+    return std::vector<double>(Along.begin() + std::ptrdiff_t(Best), Along.begin() + std::ptrdiff_t(BestEnd));
+}
+
+// Whether two yellow lines may be two strips of one window: alike in direction, spanning about the same stretch
+// across the picture, and not too unlike in length (a window seen at an angle shows its strips shorter on its far
+// side).
+bool OneWindow(const TYellowLine& A, const TYellowLine& B)
+{
+    if (Dot(A.Line.D, B.Line.D) < std::cos(SameDirection))
+        return false;
+    const double AL = A.Right - A.Left, BL = B.Right - B.Left;
+    if (std::min(AL, BL) < SameLength * std::max(AL, BL))
+        return false;
+    const double B0 = A.Line.Along(B.Line.Point(B.Left)), B1 = A.Line.Along(B.Line.Point(B.Right));
+    const double Overlap = std::min(A.Right, std::max(B0, B1)) - std::max(A.Left, std::min(B0, B1));
+    return Overlap >= SameStretch * std::min(AL, BL);
+}
+
+// The strips of one window among the yellow lines found, strongest first: the three that are strongest together
+// and stand as a window's do (each pair of them as OneWindow says, the middle one about midway), else the strongest
+// such pair, else the two strongest lines.
+std::vector<TYellowLine> OnePattern(const std::vector<TYellowLine>& Lines)
+{
+    auto Midway = [](const TYellowLine& A, const TYellowLine& B, const TYellowLine& C) {
+        // Ordered along the normal, the middle one's distances to the others alike.
+        const Point2d Mid = B.Line.Point((B.Left + B.Right) / 2);
+        const double DA = A.Line.At(Mid), DC = C.Line.At(Mid);
+        if (DA * DC >= 0)
+            return false;
+        return std::fabs(std::fabs(DA) - std::fabs(DC)) <= SameSpacing * (std::fabs(DA) + std::fabs(DC)) / 2;
+    };
+    const std::size_t N = Lines.size();
+    double Best = 0;
+    std::vector<TYellowLine> Out;
+    for (std::size_t I = 0; I < N; ++I)
+        for (std::size_t J = I + 1; J < N; ++J) {
+            if (!OneWindow(Lines[I], Lines[J]))
+                continue;
+            for (std::size_t K = J + 1; K < N; ++K) {
+                const double W = Lines[I].Weight + Lines[J].Weight + Lines[K].Weight;
+                if (W <= Best || !OneWindow(Lines[I], Lines[K]) || !OneWindow(Lines[J], Lines[K]))
+                    continue;
+                if (!Midway(Lines[I], Lines[J], Lines[K]) && !Midway(Lines[J], Lines[I], Lines[K]) &&
+                    !Midway(Lines[I], Lines[K], Lines[J]))
+                    continue;
+                Best = W;
+                Out = {Lines[I], Lines[J], Lines[K]};
+            }
+        }
+    if (!Out.empty())
+        return Out;
+    for (std::size_t I = 0; I < N; ++I)
+        for (std::size_t J = I + 1; J < N; ++J)
+            if (const double W = Lines[I].Weight + Lines[J].Weight; W > Best && OneWindow(Lines[I], Lines[J])) {
+                Best = W;
+                Out = {Lines[I], Lines[J]};
+            }
+    if (!Out.empty())
+        return Out;
+    return std::vector<TYellowLine>(Lines.begin(), Lines.begin() + std::ptrdiff_t(std::min<std::size_t>(N, 2)));
+}
+
 std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
 {
     const cv::Mat Mask = YellowMask(Picture, Loose);
@@ -80,6 +168,9 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         for (const cv::Point2f& P : Own)
             if (std::fabs(L.Line.At(Point2d(P))) < 2.5)
                 Along.push_back(L.Line.Along(Point2d(P)));
+        Along = LongestRun(std::move(Along));
+        if (Along.empty())
+            return 0;
         L.Left = Percentile(Along, 0.001) - 0.5;
         L.Right = Percentile(Along, 0.999) + 0.5;
         auto AtBorder = [&](Point2d Q) {
@@ -91,20 +182,19 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
     };
     for (TYellowLine& L : Lines)
         Refit(L, Near);
-    // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest the three strongest
+    // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest those of one window
     // are the strips.
     std::vector<TYellowLine> Kept;
     for (const TYellowLine& L : Lines) {
         const Point2d Mid = L.Line.Point((L.Left + L.Right) / 2);
         bool Twice = false;
         for (const TYellowLine& K : Kept)
-            Twice |= std::fabs(K.Line.At(Mid)) < std::max(8.0, 0.03 * Size);
+            Twice |= std::fabs(K.Line.At(Mid)) < std::max(8.0, 0.03 * Size) && K.Line.Along(Mid) > K.Left &&
+                     K.Line.Along(Mid) < K.Right;
         if (!Twice)
             Kept.push_back(L);
     }
-    Lines.swap(Kept);
-    if (Lines.size() > 3)
-        Lines.resize(3);
+    Lines = OnePattern(Kept);
     // Top to bottom, by where each line crosses the picture's middle column.
     auto Height = [&](const TYellowLine& L) {
         return L.Line.P.y + (Picture.cols / 2.0 - L.Line.P.x) * L.Line.D.y / std::max(L.Line.D.x, 1e-6);
