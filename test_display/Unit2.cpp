@@ -1,8 +1,7 @@
 #include "Unit2.h"
 
-#include "BitmapText.h"
 #include "SteadyClock.h"
-#include "Spectra.h"
+#include "Strips.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -43,11 +42,7 @@ void TForm2::FormCreate()
 {
     GridBitmap = std::make_unique<TBitmap32>();
     pbBox->SetRepaintMode(TRepaintMode::rmOptimizer);
-    for (int K = 1; K <= 4; ++K) {
-        std::uint8_t R, G, B;
-        WavelengthToRGB(450 + 50 * K, R, G, B);
-        TickColors[K] = Color32(R, G, B);
-    }
+    TickColors = StripTickColors();
     const QSize Screen = QGuiApplication::primaryScreen()->size();
     SetOuterWidth(Screen.width());
     SetOuterHeight(Screen.height());
@@ -202,48 +197,10 @@ void TForm2::FormResize()
         SetControlHeight(Grid, StripHeight);
 
     // The scale is drawn in the window's bitmap pixels: at a fractional scale factor in the display's own, with
-    // every length of a scale of 1 grown by it.
+    // every length of a scale of 1 grown by it. Without a total time the strips keep the picture they had.
     TBitmap32& Bitmap = *GridBitmap;
-    const double S = BitmapScale(this);
-    const int W = Grid1->PixelWidth();
-    const int H = Grid1->PixelHeight();
-    const int Inset = int(std::lround(10 * S));
-    Bitmap.SetSize(W, H);
-    Bitmap.FillRect(0, 0, W, H, clBlack32);
-    Bitmap.HorzLine(0, H / 2, W, clYellow32);
-    if (TestParameters.TotalTime == 0)
+    if (!DrawStrip(Bitmap, Grid1->PixelWidth(), Grid1->PixelHeight(), TestParameters, TickColors, BitmapScale(this)))
         return;
-
-    const double Spacing = static_cast<long double>(TestParameters.GridTick) / TestParameters.TotalTime * W;
-    // Ticks closer than an eighth of a pixel would pile up in every column and their labels into one smear:
-    // such a scale cannot be read, and drawing it could take minutes. Zero or negative spacing would never reach
-    // the right edge. In both cases only the tick at 0 is drawn.
-    const bool DrawAll = Spacing >= 1.0 / 8;
-
-    double P = 0.0;
-    int K = 0;
-    std::uint32_t V = 0;
-    while (P <= W) {
-        const int X = int(std::nearbyint(P));
-        if (K == 0)
-            Bitmap.VertLine(X, 0, H, clWhite32);
-        else
-            Bitmap.VertLine(X, Inset, H - Inset, TickColors[K]);
-        P = static_cast<long double>(P) + Spacing;
-        if (K == 0) {
-            const QString Label = QString::number(std::int32_t(V));
-            const TTextExtent Extent = TextExtent(Label, S);
-            const int L = X - Extent.cx / 2;
-            const int T = H / 2 - Extent.cy / 2;
-            Bitmap.FillRect(L, T, L + Extent.cx, T + Extent.cy, clBlack32);
-            RenderText(Bitmap, L, T, Label, clWhite32, S);
-        }
-        K = (K + 1) % 5;
-        V += std::uint32_t(TestParameters.GridTick);
-        if (!DrawAll)
-            break;
-    }
-
     for (TImage32* Grid : {Grid1, Grid2, Grid3})
         Grid->Assign(Bitmap);
 }

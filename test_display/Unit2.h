@@ -15,6 +15,7 @@
 #include "Forms.h"
 #include "Image32.h"
 #include "PaintBox32.h"
+#include "Strips.h"
 #include "TestParameters.h"
 #include "TickCount.h"
 #include "Timer.h"
@@ -39,8 +40,7 @@ public:
     TTimer* Timer1;
 
     std::unique_ptr<TBitmap32> GridBitmap;
-    // Entry k colours the k-th minor tick after each labelled one; entry 0 is unused, major ticks are white.
-    std::array<TColor32, 5> TickColors{};
+    TTickColors TickColors{};
     std::uint32_t TriggerStart = 0;
     std::int32_t SweepX = 0;
 
