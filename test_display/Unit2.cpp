@@ -7,8 +7,6 @@
 #include <QScreen>
 #include <QTimer>
 
-#include <cmath>
-
 TForm2::TForm2()
 {
     setWindowTitle(QStringLiteral("Detection Test"));

@@ -22,7 +22,6 @@
 #include "TriggerCycle.h"
 #include "VblankClock.h"
 
-#include <array>
 #include <cstdint>
 #include <memory>
 
