@@ -11,6 +11,7 @@
 #include "Unit2.h"
 
 #include "CycleRunner.h"
+#include "SteadyClock.h"
 #include "Weston.h"
 #include "XServer.h"
 
@@ -28,11 +29,6 @@
 namespace {
 
 using Clock = std::chrono::steady_clock;
-
-std::int64_t NowUs()
-{
-    return std::chrono::duration_cast<std::chrono::microseconds>(Clock::now().time_since_epoch()).count();
-}
 
 double CpuSeconds()
 {
@@ -71,7 +67,7 @@ public:
     explicit TMeasuringPresenter(std::unique_ptr<TPresenter> P) : Inner(std::move(P))
     {
         Inner->OnPresented = [this](const TPresentation& P) {
-            FLastReport = NowUs();
+            FLastReport = SteadyMicroseconds();
             FLastUst = P.Ust;
             for (TFrameTimes& F : Frames)
                 if (F.Serial == P.Serial)
@@ -86,7 +82,7 @@ public:
     bool NeedsWholePicture() const override { return Inner->NeedsWholePicture(); }
     void Submit(const TFrame& Frame, std::uint64_t TargetMsc, std::uint64_t Serial) override
     {
-        const std::int64_t Now = NowUs();
+        const std::int64_t Now = SteadyMicroseconds();
         const bool Flash = std::any_of(Frame.Ops.begin(), Frame.Ops.end(),
                                        [](const TFrameOp& Op) { return Op.Kind == TFrameOp::TKind::Ellipse; });
         Frames.push_back({Serial, TargetMsc, Now, Now - FLastReport, Now - FLastUst, 0, Flash});

@@ -1,4 +1,4 @@
-#include "ScreenAwake.h"
+#include "DBusScreenAwake.h"
 
 #include <QCoreApplication>
 #include <QDBusConnection>

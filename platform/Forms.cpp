@@ -1,5 +1,7 @@
 #include "Forms.h"
 
+#include "BackEnds.h"
+
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>

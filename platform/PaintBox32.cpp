@@ -1,15 +1,16 @@
 #include "PaintBox32.h"
 
 #include "Application.h"
+#include "BackEnds.h"
 #include "Ellipse.h"
 #include "QtPresenter.h"
+#include "SteadyClock.h"
 
 #include <QPaintEvent>
 #include <QPainter>
 #include <QWindow>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 
 namespace {
@@ -21,12 +22,6 @@ QRect ToQRect(const TRect& R) { return QRect(R.Left, R.Top, R.Width(), R.Height(
 TRect ToTRect(const QRect& R) { return {R.left(), R.top(), R.right() + 1, R.bottom() + 1}; }
 
 constexpr std::size_t OpsReserve = 256;
-
-std::int64_t NowUs()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -263,7 +258,7 @@ void TPaintBox32::ReportLater(std::uint64_t Serial, TPresentMode Mode)
 {
     FInFlight.push_back(Serial);
     QMetaObject::invokeMethod(
-        this, [this, Serial, Mode] { Presented({Serial, FLocalSerial, NowUs(), Mode}); }, Qt::QueuedConnection);
+        this, [this, Serial, Mode] { Presented({Serial, FLocalSerial, SteadyMicroseconds(), Mode}); }, Qt::QueuedConnection);
 }
 
 void TPaintBox32::Presented(const TPresentation& P)

@@ -24,7 +24,6 @@ class TCanvas {
 public:
     explicit TCanvas(TPaintBox32& Owner) : FOwner(Owner) {}
     void SetBrushColor(TColor32 Color) { FBrushColor = Color; }
-    TColor32 BrushColor() const { return FBrushColor; }
     // An ellipse in the bounding box (right and bottom exclusive), filled with the brush, with a solid black rim
     // one pixel wide; what lies outside it stays as it was.
     void Ellipse(int Left, int Top, int Right, int Bottom);

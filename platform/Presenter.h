@@ -82,11 +82,3 @@ protected:
     // Hands the report to OnPresented from the event loop, unless Context is gone by then.
     void ReportLater(QObject& Context, const TPresentation& Report);
 };
-
-class QWidget;
-
-// The presenter for a surface's window: X11 Present or Wayland's presentation time where the display server has
-// it, Qt's own painting otherwise. Paint is how the Qt and Wayland paths put a frame on the window (the surface
-// repaints itself through Qt); Touch has Qt commit the window again with its picture unchanged.
-std::unique_ptr<TPresenter> CreatePresenter(QWidget* Surface, std::function<void(const TFrame&)> Paint,
-                                            std::function<void()> Touch);

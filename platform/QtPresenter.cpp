@@ -1,6 +1,6 @@
 #include "QtPresenter.h"
 
-#include <chrono>
+#include "SteadyClock.h"
 
 void TQtPresenter::Submit(const TFrame& Frame, std::uint64_t, std::uint64_t Serial)
 {
@@ -15,7 +15,5 @@ void TQtPresenter::Notify(std::uint64_t, std::uint64_t Serial)
 
 void TQtPresenter::Report(std::uint64_t Serial, TPresentMode Mode)
 {
-    using namespace std::chrono;
-    const std::int64_t Now = duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-    ReportLater(FReports, {Serial, ++FCount, Now, Mode});
+    ReportLater(FReports, {Serial, ++FCount, SteadyMicroseconds(), Mode});
 }

@@ -1,12 +1,11 @@
 #pragma once
 
 #include <memory>
-
-class QString;
-class QWidget;
+#include <vector>
 
 // Keeps the screen from blanking and the screensaver from starting while a window is on it: a timing test may run
-// unattended for hours. Held from Hold to Release, or to the end of this object; both may be called again.
+// unattended for hours. Held from Hold to Release, or to the end of this object; both may be called again. The
+// ways there are come from BackEnds.h.
 class TScreenAwake {
 public:
     virtual ~TScreenAwake() = default;
@@ -14,20 +13,14 @@ public:
     virtual void Release() = 0;
 };
 
-// Every way there is: the X server's screensaver suspension or the Wayland compositor's idle inhibitor for the
-// window's surface, and the desktops' inhibitors on the session bus (the freedesktop screensaver's and GNOME's
-// session manager's). Where there is none, holding does
-// nothing. The window must have its native window.
-std::unique_ptr<TScreenAwake> CreateScreenAwake(QWidget& Window);
+// Holds and releases every one of its ways together.
+class TScreenAwakeAll final : public TScreenAwake {
+public:
+    // Nothing is added where the way is null (a back end that cannot serve).
+    void Add(std::unique_ptr<TScreenAwake> Way);
+    void Hold() override;
+    void Release() override;
 
-#ifdef DADAVIDU3_X11
-std::unique_ptr<TScreenAwake> CreateX11ScreenAwake();
-#endif
-#ifdef DADAVIDU3_WAYLAND
-std::unique_ptr<TScreenAwake> CreateWaylandScreenAwake(QWidget& Window);
-#endif
-#ifdef DADAVIDU3_DBUS
-// A desktop's inhibitor on the session bus: "freedesktop" (org.freedesktop.ScreenSaver) or "gnome"
-// (org.gnome.SessionManager). Nothing where there is no session bus.
-std::unique_ptr<TScreenAwake> CreateDBusScreenAwake(const QString& Desktop);
-#endif
+private:
+    std::vector<std::unique_ptr<TScreenAwake>> FWays;
+};

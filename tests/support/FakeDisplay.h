@@ -1,10 +1,10 @@
 #pragma once
 
 #include "Presenter.h"
+#include "SteadyClock.h"
 
 #include <QObject>
 
-#include <chrono>
 #include <cmath>
 #include <algorithm>
 #include <functional>
@@ -42,10 +42,7 @@ public:
     std::int64_t TimeOf(std::uint64_t Msc)
     {
         if (std::isnan(Phase))
-            Phase = double(std::chrono::duration_cast<std::chrono::microseconds>(
-                               std::chrono::steady_clock::now().time_since_epoch())
-                               .count()) -
-                    double(Current) * Period;
+            Phase = double(SteadyMicroseconds()) - double(Current) * Period;
         return std::int64_t(std::llround(Phase + double(Msc) * Period));
     }
 

@@ -1,14 +1,17 @@
 #include "PatternPicture.h"
 
+#include "Anchors.h"
 #include "Ellipse.h"
+#include "Strips.h"
 #include "Sweep.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/imgproc.hpp>
 
-#include <QImage>
-#include <QPixmap>
+#include <QGuiApplication>
+#include <QScreen>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -16,29 +19,57 @@ namespace {
 
 enum class TShows { Line, ThinLine, Flash };
 
+// The strips' rows as the test window has them at Size: it is made at the design size, given the screen's width
+// and then its height, and then Size; until it is first shown its anchors follow every change of height, each
+// strip's height set to a sixth of the client height after each (Unit2's FormResize).
+int StripTop(int DesignTop, QSize Screen, QSize Size)
+{
+    constexpr int DesignHeight = 36, DesignClientHeight = 205;
+    TVerticalCentreAnchor Anchor;
+    Anchor.Retake(DesignTop, DesignHeight, DesignClientHeight);
+    int Top = DesignTop;
+    int Height = DesignHeight;
+    int ClientHeight = DesignClientHeight;
+    for (const int NewHeight : {DesignClientHeight, Screen.height(), Size.height()}) {
+        if (NewHeight != ClientHeight)
+            Top = Anchor.TopFor(NewHeight, Top, Height);
+        ClientHeight = NewHeight;
+        Height = ClientHeight / 6;
+        Anchor.Retake(Top, Height, ClientHeight);
+    }
+    return Top;
+}
+
 cv::Mat Picture(QSize Size, const TTestParameters& P, int Elapsed, TShows Shows)
 {
-    TForm2 F;
-    F.TestParameters = P;
-    F.SetClientSize(Size.width(), Size.height());
-    TBitmap32& Buffer = F.pbBox->Buffer();
-    const int W = F.pbBox->PixelWidth(), H = F.pbBox->PixelHeight();
-    Buffer.Clear(clBlack32);
+    const int W = Size.width(), H = Size.height();
+    TBitmap32 Window;
+    Window.SetSize(W, H);
+    Window.Clear(clBlack32);
     if (Shows == TShows::Flash) {
         // The same rows of the disc as the flash is drawn from on every display path.
         std::vector<TEllipseRow> Rows;
         EllipseRows({0, 0, W, H}, Rows);
         for (const TEllipseRow& R : Rows)
-            Buffer.FillRect(R.FillLeft, R.Y, R.FillRight, R.Y + 1, clWhite32);
+            Window.FillRect(R.FillLeft, R.Y, R.FillRight, R.Y + 1, clWhite32);
     } else if (Elapsed >= 0 && P.TotalTime != 0) {
         const int X = SweepPosition(Elapsed, P.TotalTime, W);
-        Buffer.VertLine(X, 0, H, clWhite32);
+        Window.VertLine(X, 0, H, clWhite32);
         if (Shows == TShows::Line)
-            Buffer.VertLine(X + 1, 0, H, clWhite32);
+            Window.VertLine(X + 1, 0, H, clWhite32);
     }
-    const QImage Shot = F.grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const cv::Mat Bgra(Shot.height(), Shot.width(), CV_8UC4, const_cast<uchar*>(Shot.constBits()),
-                       std::size_t(Shot.bytesPerLine()));
+    // The three strips stand in front; without a total time they show nothing but the black window.
+    TBitmap32 Strip;
+    if (DrawStrip(Strip, W, H / 6, P, StripTickColors(), 1)) {
+        const QSize Screen = QGuiApplication::primaryScreen()->size();
+        for (const int DesignTop : {24, 84, 144}) {
+            const int Top = StripTop(DesignTop, Screen, Size);
+            for (int Y = std::max(Top, 0); Y < std::min(Top + Strip.Height(), H); ++Y)
+                std::copy_n(Strip.ScanLine(Y - Top), W, Window.Bits() + std::size_t(Y) * std::size_t(W));
+        }
+    }
+    // TColor32 is 0xAARRGGBB: blue, green, red and alpha in memory.
+    const cv::Mat Bgra(H, W, CV_8UC4, Window.Bits());
     cv::Mat Bgr;
     cv::cvtColor(Bgra, Bgr, cv::COLOR_BGRA2BGR);
     return Bgr;

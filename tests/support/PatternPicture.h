@@ -3,7 +3,7 @@
 // Pictures of the test window as its own drawing code makes them, and photos of them as a camera might take them,
 // for the reader's tests and benchmark. Needs a QApplication (the offscreen platform will do).
 
-#include "Unit2.h"
+#include "TestParameters.h"
 
 #include <opencv2/core.hpp>
 

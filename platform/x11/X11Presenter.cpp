@@ -2,6 +2,7 @@
 
 #include "Ellipse.h"
 #include "Forms.h"
+#include "SteadyClock.h"
 
 #include <QGuiApplication>
 #include <QScreen>
@@ -13,7 +14,6 @@
 #include <xcb/xfixes.h>
 
 #include <algorithm>
-#include <chrono>
 #include <cmath>
 #include <cstddef>
 #include <cstdlib>
@@ -62,12 +62,6 @@ xcb_rectangle_t XRect(const TRect& R, int DX, int DY, int Scale)
 {
     return {std::int16_t((R.Left + DX) * Scale), std::int16_t((R.Top + DY) * Scale), std::uint16_t(R.Width() * Scale),
             std::uint16_t(R.Height() * Scale)};
-}
-
-std::int64_t NowUs()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
 }
 
 } // namespace
@@ -258,7 +252,7 @@ void TX11Presenter::Draw(const TFrame& Frame)
 void TX11Presenter::Submit(const TFrame& Frame, std::uint64_t TargetMsc, std::uint64_t Serial)
 {
     if (FFailed) {
-        ReportLater(FReports, {Serial, 0, NowUs(), TPresentMode::Skip});
+        ReportLater(FReports, {Serial, 0, SteadyMicroseconds(), TPresentMode::Skip});
         return;
     }
     xcb_connection_t* C = Conn(FConnection);
@@ -345,7 +339,7 @@ void TX11Presenter::Read()
             std::vector<TPending> Lost;
             Lost.swap(FPending);
             for (const TPending& P : Lost)
-                ReportLater(FReports, {P.Serial, 0, NowUs(), TPresentMode::Skip});
+                ReportLater(FReports, {P.Serial, 0, SteadyMicroseconds(), TPresentMode::Skip});
         }
         std::free(E);
     }

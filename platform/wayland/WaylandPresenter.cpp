@@ -1,6 +1,7 @@
 #include "WaylandPresenter.h"
 
 #include "presentation-time-client-protocol.h"
+#include "SteadyClock.h"
 
 #include <QSocketNotifier>
 #include <QWidget>
@@ -11,7 +12,6 @@
 #include <time.h>
 
 #include <algorithm>
-#include <chrono>
 
 namespace {
 
@@ -34,12 +34,6 @@ void OnDiscarded(void* Data, struct wp_presentation_feedback* Feedback)
     static_cast<TWaylandPresenter*>(Data)->Discarded(Feedback);
 }
 const struct wp_presentation_feedback_listener FeedbackListener{OnSyncOutput, OnPresented, OnDiscarded};
-
-std::int64_t NowUs()
-{
-    using namespace std::chrono;
-    return duration_cast<microseconds>(steady_clock::now().time_since_epoch()).count();
-}
 
 } // namespace
 
@@ -145,7 +139,7 @@ void TWaylandPresenter::Presented(struct wp_presentation_feedback* Feedback, std
     if (FClockId != CLOCK_MONOTONIC) {
         timespec Now{};
         clock_gettime(clockid_t(FClockId), &Now);
-        Ust += NowUs() - (std::int64_t(Now.tv_sec) * 1000000 + Now.tv_nsec / 1000);
+        Ust += SteadyMicroseconds() - (std::int64_t(Now.tv_sec) * 1000000 + Now.tv_nsec / 1000);
     }
     // Without a vblank counter (seq 0 where the compositor has none) the clock's own count is made from the time.
     std::uint64_t Msc = Seq;
@@ -164,7 +158,7 @@ void TWaylandPresenter::Discarded(struct wp_presentation_feedback* Feedback)
     wp_presentation_feedback_destroy(Feedback);
     if (It == FPending.end())
         return;
-    const TPresentation R{It->Serial, 0, NowUs(), TPresentMode::Skip};
+    const TPresentation R{It->Serial, 0, SteadyMicroseconds(), TPresentMode::Skip};
     FPending.erase(It);
     ReportLater(FReports, R);
 }

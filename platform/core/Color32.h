@@ -13,7 +13,6 @@ constexpr TColor32 Color32(std::uint8_t R, std::uint8_t G, std::uint8_t B, std::
 constexpr std::uint8_t RedComponent(TColor32 C) { return std::uint8_t(C >> 16); }
 constexpr std::uint8_t GreenComponent(TColor32 C) { return std::uint8_t(C >> 8); }
 constexpr std::uint8_t BlueComponent(TColor32 C) { return std::uint8_t(C); }
-constexpr std::uint8_t AlphaComponent(TColor32 C) { return std::uint8_t(C >> 24); }
 
 constexpr TColor32 clBlack32 = Color32(0, 0, 0);
 constexpr TColor32 clWhite32 = Color32(255, 255, 255);

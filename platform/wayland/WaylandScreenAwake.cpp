@@ -1,4 +1,4 @@
-#include "ScreenAwake.h"
+#include "WaylandScreenAwake.h"
 
 #include "WaylandQueue.h"
 #include "idle-inhibit-unstable-v1-client-protocol.h"

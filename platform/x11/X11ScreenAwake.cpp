@@ -1,4 +1,4 @@
-#include "ScreenAwake.h"
+#include "X11ScreenAwake.h"
 
 #include <QGuiApplication>
 

@@ -1,0 +1,8 @@
+#include "TickCount.h"
+
+#include "SteadyClock.h"
+
+std::uint32_t GetTickCount()
+{
+    return TickAt(SteadyMicroseconds());
+}
