@@ -18,6 +18,7 @@
 #include <QApplication>
 #include <QFile>
 #include <QImage>
+#include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
@@ -181,6 +182,8 @@ private slots:
     void PictureSizes_data();
     void PictureSizes();
     void HugePictureRefused();
+    void LongVideoHoldsMemoryFlat();
+    void DecodersKeptQuiet();
 };
 
 void TestReaderSummary::FrameTimes_data()
@@ -777,6 +780,56 @@ void TestReaderSummary::HugePictureRefused()
     QVERIFY2(Grown < 200'000, qPrintable(QString("the peak grew by %1 kB").arg(Grown)));
     // The files after it are read as ever.
     QCOMPARE(R.Read, 1);
+}
+
+void TestReaderSummary::LongVideoHoldsMemoryFlat()
+{
+    // A video is decoded a frame at a time and what is kept of a frame is its reading: five times the frames, the
+    // same peak of memory, but for those few bytes a frame.
+    const QSize Size(640, 368);
+    const TTestParameters P{700, 20, 640, 20};
+    TFilmedWindow Window(Size, P, 610);
+    QTemporaryDir Dir;
+    auto Film = [&](int Count) {
+        std::vector<cv::Mat> Frames;
+        for (int K = 0; K < Count; ++K) {
+            bool Flash;
+            double Elapsed;
+            Frames.push_back(Window.At(K * 10.0, Flash, Elapsed));
+        }
+        const std::string File = Dir.filePath(QString("long%1.avi").arg(Count)).toStdString();
+        return WriteVideo(File, 100, Frames) ? File : std::string();
+    };
+    const std::string Short = Film(300), Long = Film(1500);
+    QVERIFY(!Short.empty() && !Long.empty());
+    TReadCommand Command;
+    Command.Csv = true;
+    Command.Options.GridMs = 20;
+    Command.Files = {Short};
+    QCOMPARE(Run(Command).Report.Videos.at(0).FrameTimesMs.size(), std::size_t(300));
+    const long AfterShort = PeakKilobytes();
+    Command.Files = {Long};
+    QCOMPARE(Run(Command).Report.Videos.at(0).FrameTimesMs.size(), std::size_t(1500));
+    const long Grown = PeakKilobytes() - AfterShort;
+    QVERIFY2(Grown < 10'000, qPrintable(QString("the peak grew by %1 kB over 1200 more frames").arg(Grown)));
+}
+
+void TestReaderSummary::DecodersKeptQuiet()
+{
+    // A PNG cut in half: libpng and FFmpeg, each tried on it, would say so in words of their own ("libpng error",
+    // "[png @ 0x...] chunk too big"); the user hears the reader alone.
+    QTemporaryDir Dir;
+    const QString File = Dir.filePath("half.png");
+    cv::Mat Noise(360, 640, CV_8UC3);
+    cv::randu(Noise, 0, 255);
+    QVERIFY(cv::imwrite(File.toStdString(), Noise));
+    QFile::resize(File, QFileInfo(File).size() / 2);
+    QProcess Reader;
+    Reader.start(QStringLiteral(DADAVIDU3_READ_BINARY), {File});
+    QVERIFY(Reader.waitForFinished(60000));
+    const QString Err = QString::fromUtf8(Reader.readAllStandardError());
+    QCOMPARE(Err, File + ": not an image or video that can be decoded\n");
+    QCOMPARE(Reader.exitCode(), 1);
 }
 
 QTEST_MAIN(TestReaderSummary)
