@@ -362,7 +362,8 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
                 Line += ", the readings put the flash at " + Fixed(Cy.FlashAtMs.Value, 2) + " +- " +
                         Fixed(Cy.FlashAtMs.Uncertainty, 2) + " ms";
             if (Cy.PhaseMs.Known)
-                Line += ", the first frame to show it " + Fixed(Cy.PhaseMs.Value, 2) + " ms after";
+                Line += ", the first frame to show it " + Fixed(Cy.PhaseMs.Value, 2) + " +- " +
+                        Fixed(Cy.PhaseMs.Uncertainty, 2) + " ms after";
             Writer.Summary(Line);
         }
         for (const std::string& L : CameraTimingLines(V.Timing))
