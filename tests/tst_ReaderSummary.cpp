@@ -163,6 +163,8 @@ bool WriteBlackPng(const std::string& File, std::uint32_t Width, std::uint32_t H
 class TestReaderSummary : public QObject {
     Q_OBJECT
 private slots:
+    void Arguments_data();
+    void Arguments();
     void FrameTimes_data();
     void FrameTimes();
     void DrainedFramesOfAnH264Video();
@@ -185,6 +187,48 @@ private slots:
     void LongVideoHoldsMemoryFlat();
     void DecodersKeptQuiet();
 };
+
+void TestReaderSummary::Arguments_data()
+{
+    QTest::addColumn<QStringList>("Arguments");
+    QTest::addColumn<bool>("Valid");
+    QTest::addColumn<double>("IntervalMs");
+    QTest::addColumn<int>("Original");
+    QTest::addColumn<QString>("Plot");
+    const int Larger = int(TOriginal::LargerReading);
+    QTest::newRow("none of them") << QStringList{"a.png"} << true << 0.0 << Larger << "";
+    QTest::newRow("--interval in seconds") << QStringList{"--interval", "0.5", "a.png"} << true << 500.0 << Larger << "";
+    QTest::newRow("--original bottom") << QStringList{"--original", "bottom", "a.png"} << true << 0.0
+                                       << int(TOriginal::Bottom) << "";
+    QTest::newRow("--plot") << QStringList{"--plot", "out.svg", "a.png"} << true << 0.0 << Larger << "out.svg";
+    QTest::newRow("--interval not positive") << QStringList{"--interval", "-1", "a.png"} << false << 0.0 << Larger << "";
+    QTest::newRow("--original of no side") << QStringList{"--original", "middle", "a.png"} << false << 0.0 << Larger
+                                           << "";
+    QTest::newRow("--plot without a name") << QStringList{"a.png", "--plot"} << false << 0.0 << Larger << "";
+}
+
+void TestReaderSummary::Arguments()
+{
+    QFETCH(QStringList, Arguments);
+    QFETCH(bool, Valid);
+    QFETCH(double, IntervalMs);
+    QFETCH(int, Original);
+    QFETCH(QString, Plot);
+    std::vector<std::string> A;
+    for (const QString& S : Arguments)
+        A.push_back(S.toStdString());
+    TReadCommand Command;
+    std::string Error;
+    QCOMPARE(ParseReadCommand(A, Command, Error), Valid);
+    if (!Valid) {
+        QVERIFY(!Error.empty());
+        return;
+    }
+    QCOMPARE(Command.Glass.IntervalMs, IntervalMs);
+    QCOMPARE(int(Command.Glass.Original), Original);
+    QCOMPARE(QString::fromStdString(Command.Plot), Plot);
+    QCOMPARE(Command.Files, std::vector<std::string>{"a.png"});
+}
 
 void TestReaderSummary::FrameTimes_data()
 {
@@ -401,6 +445,11 @@ void TestReaderSummary::CameraTiming()
     QFETCH(QList<int>, Dropped);
     QFETCH(QList<int>, Repeated);
     QFETCH(double, FinestPpm);
+#ifdef DADAVIDU3_SANITIZED
+    // Each of these films takes the sanitizers' build some ten minutes; the steady camera stands for them there.
+    if (Intervals.size() > 1 || !Dropped.isEmpty() || Frames > 150 || Intervals[0] != 1000.0 / 60)
+        QSKIP("left to the build without sanitizers");
+#endif
     // A window of 1280 pixels sweeping in 1280 ms, so that a window pixel is a millisecond; cycles of 1250 ms.
     const QSize Size(1280, 384);
     const TTestParameters P{1250, 20, 1280, 40};
@@ -774,10 +823,15 @@ void TestReaderSummary::HugePictureRefused()
     const long Before = PeakKilobytes();
     const TRun R = Run(Command);
     const long Grown = PeakKilobytes() - Before;
+#ifdef DADAVIDU3_SANITIZED
+    const long Allowed = 1'000'000; // AddressSanitizer's shadow and quarantine
+#else
+    const long Allowed = 200'000;
+#endif
     QVERIFY2(R.Err.contains("huge.png: a picture of 20000 x 20000 pixels, more than the 100 megapixels the reader "
                             "decodes"),
              qPrintable(R.Err));
-    QVERIFY2(Grown < 200'000, qPrintable(QString("the peak grew by %1 kB").arg(Grown)));
+    QVERIFY2(Grown < Allowed, qPrintable(QString("the peak grew by %1 kB").arg(Grown)));
     // The files after it are read as ever.
     QCOMPARE(R.Read, 1);
 }
@@ -786,6 +840,9 @@ void TestReaderSummary::LongVideoHoldsMemoryFlat()
 {
     // A video is decoded a frame at a time and what is kept of a frame is its reading: five times the frames, the
     // same peak of memory, but for those few bytes a frame.
+#ifdef DADAVIDU3_SANITIZED
+    QSKIP("AddressSanitizer's quarantine holds freed memory back: the peak says nothing there");
+#endif
     const QSize Size(640, 368);
     const TTestParameters P{700, 20, 640, 20};
     TFilmedWindow Window(Size, P, 610);
