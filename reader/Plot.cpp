@@ -61,6 +61,7 @@ QValueAxis* NewAxis(QChart* Chart, const QString& Title, Qt::Alignment Side, dou
     Axis->setLabelsFont(F);
     Axis->setRange(Low, High);
     Axis->applyNiceNumbers();
+    Axis->setLabelFormat(High - Low >= 20 ? "%.0f" : "%.2f");
     Chart->addAxis(Axis, Side);
     return Axis;
 }
@@ -190,15 +191,20 @@ bool PlotPhotos(const std::string& File, const TPhotoPlot& Plot, std::string& Er
     // The histogram's bins: about the square root of the count, none narrower than the readings' own uncertainty.
     const int Bins = std::clamp(int(std::ceil(std::sqrt(double(Values.size())))), 5, 40);
     const double Width = std::max((Values.back().Ms - Values.front().Ms) / Bins, S.Median.Uncertainty);
-    const double Start = Values.front().Ms - Width / 2;
+    const double Start = Values.front().Ms;
+    const std::size_t Last = std::size_t(std::max(1.0, std::ceil((Values.back().Ms - Start) / Width))) - 1;
     std::vector<int> Counts;
     for (const TMeasured& V : Values) {
-        const std::size_t B = std::size_t(std::floor((V.Ms - Start) / Width));
+        // The largest reading closes the last bin rather than opening one of its own.
+        const std::size_t B = std::min(Last, std::size_t(std::floor((V.Ms - Start) / Width)));
         if (Counts.size() <= B)
             Counts.resize(B + 1);
         ++Counts[B];
     }
     const int Most = *std::max_element(Counts.begin(), Counts.end());
+    // The bins lie within the axis (an SVG does not clip the chart to its plot area).
+    Low = std::min(Low, Start);
+    High = std::max(High, Start + double(Counts.size()) * Width);
     QChart* Histogram = NewChart(QString("%1 of %2 pictures: median %3 ms, 5th to 95th percentile %4 to %5 ms")
                                      .arg(Latency ? "Latency" : "Readings")
                                      .arg(Values.size())
