@@ -54,17 +54,17 @@ TCameraTiming MeasureCameraTiming(const std::vector<TTimedFrame>& Frames)
     std::vector<int> CycleOf(Frames.size(), -1);
     std::vector<TPair> Pairs;
     bool InFlash = false;
-    long Last = -1; // the frame read last in the cycle
+    long LastRead = -1; // the frame read last in the cycle
     for (std::size_t I = 0; I < Frames.size(); ++I) {
         const TTimedFrame& F = Frames[I];
         if (F.Flash && !InFlash) {
             T.Cycles.push_back({F.Frame, F.TimeMs, 0, {}, {}});
-            Last = -1;
+            LastRead = -1;
         }
         InFlash = F.Flash;
         if (!F.Read)
             continue;
-        const TTimedFrame* Before = Last >= 0 ? &Frames[std::size_t(Last)] : nullptr;
+        const TTimedFrame* Before = LastRead >= 0 ? &Frames[std::size_t(LastRead)] : nullptr;
         if (T.Cycles.empty() || (Before && F.Ms < Before->Ms - 2 * (F.Uncertainty + Before->Uncertainty))) {
             T.Cycles.push_back({});
             Before = nullptr;
@@ -72,8 +72,8 @@ TCameraTiming MeasureCameraTiming(const std::vector<TTimedFrame>& Frames)
         CycleOf[I] = int(T.Cycles.size()) - 1;
         ++T.Cycles.back().Readings;
         if (Before && Before->Frame + 1 == F.Frame)
-            Pairs.push_back({std::size_t(Last), I, F.Ms - Before->Ms});
-        Last = long(I);
+            Pairs.push_back({std::size_t(LastRead), I, F.Ms - Before->Ms});
+        LastRead = long(I);
     }
 
     // The camera's usual interval: the mean of those near the median, so that drops and repeats do not pull it

@@ -1,6 +1,7 @@
 #include "Plot.h"
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <filesystem>
 

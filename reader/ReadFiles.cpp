@@ -224,7 +224,8 @@ double FrameTime(double DecoderMs, long Number, double PreviousMs, double Before
 
 namespace {
 
-// One file's pictures: decoded where they are within the reader's bounds, else refused with the reason.
+// A PNG or JPEG whose header claims a picture larger than the reader decodes is refused before any decoder
+// allocates it, with a message saying so.
 bool TooLarge(const std::string& File, std::FILE* Err)
 {
     long Width = 0, Height = 0;
