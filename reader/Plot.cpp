@@ -223,6 +223,7 @@ bool PlotPhotos(const std::string& File, const TPhotoPlot& Plot, std::string& Er
     }
     Outline->append(Start + double(Counts.size()) * Width, 0);
     auto* Bars = new QAreaSeries(Outline);
+    Outline->setParent(Bars); // an area series does not own the line that bounds it
     Bars->setName(QString("pictures a bin of %1 ms").arg(Width, 0, 'f', 2));
     Bars->setColor(QColor(120, 150, 200));
     Bars->setBorderColor(QColor(40, 60, 110));
