@@ -1,5 +1,8 @@
 #include "ReadFiles.h"
 
+#include "PictureFile.h"
+#include "Plot.h"
+
 #include <opencv2/core/utils/logger.hpp>
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -9,6 +12,8 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <memory>
 
 namespace {
 
@@ -60,14 +65,15 @@ public:
     {
         if (FCsv)
             std::fprintf(FOut, "file,frame,frame_time_ms,seen,reading_ms,uncertainty_ms,bottom_reading_ms,"
-                               "bottom_uncertainty_ms,note\n");
+                               "bottom_uncertainty_ms,note,copy_reading_ms,copy_uncertainty_ms,latency_ms,"
+                               "latency_uncertainty_ms\n");
         else
             std::fprintf(FOut, "%-24s %6s %10s  %-6s %11s %8s  %s\n", "file", "frame", "time_ms", "seen",
                          "reading_ms", "+-ms", "note");
     }
 
     // Frame is -1 for a photo.
-    void Frame(const std::string& File, long Frame, double TimeMs, const TFrameReading& R)
+    void Frame(const std::string& File, long Frame, double TimeMs, const TFrameReading& R, const TGlassToGlass& G)
     {
         std::string Note = R.Reason;
         if (!R.Lines.empty() && Note.empty())
@@ -83,12 +89,27 @@ public:
             Bottom = Fixed(R.Lines[1].Ms, 2);
             BottomPlus = Fixed(R.Lines[1].Uncertainty, 2);
         }
+        std::string Copy, CopyPlus, Latency, LatencyPlus;
+        if (G.Copy) {
+            Copy = Fixed(G.Copied.Ms, 2);
+            CopyPlus = Fixed(G.Copied.Uncertainty, 2);
+            if (G.Known) {
+                Latency = Fixed(G.LatencyMs, 2);
+                LatencyPlus = Fixed(G.Uncertainty, 2);
+            }
+            if (!G.Note.empty())
+                Note += (Note.empty() ? "" : "; ") + G.Note;
+        }
         if (FCsv) {
-            std::fprintf(FOut, "%s,%s,%s,%s,%s,%s,%s,%s,%s\n", CsvField(File).c_str(), FrameText.c_str(),
+            std::fprintf(FOut, "%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s,%s\n", CsvField(File).c_str(), FrameText.c_str(),
                          Time.c_str(), SeenName(R.Seen), Reading.c_str(), Plus.c_str(), Bottom.c_str(),
-                         BottomPlus.c_str(), CsvField(Note).c_str());
+                         BottomPlus.c_str(), CsvField(Note).c_str(), Copy.c_str(), CopyPlus.c_str(), Latency.c_str(),
+                         LatencyPlus.c_str());
             return;
         }
+        if (G.Copy)
+            Note = "copy " + Copy + " +- " + CopyPlus +
+                   (G.Known ? ", latency " + Latency + " +- " + LatencyPlus : std::string()) + "; " + Note;
         if (!Bottom.empty())
             Note = "top; bottom " + Bottom + " +- " + BottomPlus + "; " + Note;
         std::fprintf(FOut, "%-24s %6s %10s  %-6s %11s %8s  %s\n", File.c_str(), FrameText.c_str(), Time.c_str(),
@@ -105,11 +126,30 @@ private:
     std::FILE* FOut;
 };
 
-struct TCycle {
-    long FlashFrame = -1;
-    double FlashMs = NAN;
-    int Readings = 0;
+// The readings of the patterns a picture shows, and the comparison of the window with its copy where it shows one.
+struct TPictureReading {
+    TFrameReading Main; // the original where there is a copy, else the largest pattern
+    TGlassToGlass Glass;
 };
+
+TPictureReading ReadPicture(const std::vector<TFrameReading>& Patterns, const TGlassOptions& Glass)
+{
+    TPictureReading P;
+    P.Glass = CompareWithCopy(Patterns, Glass);
+    if (!Patterns.empty())
+        P.Main = Patterns[P.Glass.Copy ? P.Glass.OriginalPattern : 0];
+    return P;
+}
+
+bool GaveReading(const TFrameReading& R) { return R.Seen == TSeen::Sweep && !R.Lines.empty(); }
+
+// Why a picture gave no reading, in the words its line says it.
+std::string NotReadReason(const TFrameReading& R)
+{
+    if (R.Seen == TSeen::None || R.Seen == TSeen::Sweep)
+        return std::string(SeenName(R.Seen)) + (R.Reason.empty() ? "" : " (" + R.Reason + ")");
+    return SeenName(R.Seen);
+}
 
 } // namespace
 
@@ -130,6 +170,26 @@ bool ParseReadCommand(const std::vector<std::string>& Arguments, TReadCommand& C
             }
             (A == "--total" ? Command.Options.TotalMs : Command.Options.GridMs) = V;
             ++I;
+        } else if (A == "--interval") {
+            double V = 0;
+            if (I + 1 >= Arguments.size() || !ParseMs(Arguments[I + 1], V)) {
+                Error = "--interval needs a positive number of seconds";
+                return false;
+            }
+            Command.Glass.IntervalMs = V * 1000;
+            ++I;
+        } else if (A == "--original") {
+            if (I + 1 >= Arguments.size() || !ParseOriginal(Arguments[I + 1], Command.Glass.Original)) {
+                Error = "--original needs left, right, top or bottom";
+                return false;
+            }
+            ++I;
+        } else if (A == "--plot") {
+            if (I + 1 >= Arguments.size() || Arguments[I + 1].empty()) {
+                Error = "--plot needs a file name";
+                return false;
+            }
+            Command.Plot = Arguments[++I];
         } else if (A == "--csv") {
             Command.Csv = true;
         } else if (A == "--") {
@@ -149,11 +209,58 @@ bool ParseReadCommand(const std::vector<std::string>& Arguments, TReadCommand& C
     return true;
 }
 
-int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err)
+double FrameTime(double DecoderMs, long Number, double PreviousMs, double BeforePreviousMs, double Fps)
 {
+    if (Number == 0)
+        return std::isfinite(DecoderMs) && DecoderMs >= 0 ? DecoderMs : 0;
+    if (std::isfinite(DecoderMs) && DecoderMs > PreviousMs)
+        return DecoderMs;
+    if (Fps > 0 && std::isfinite(Fps))
+        return PreviousMs + 1000 / Fps;
+    if (Number > 1 && PreviousMs > BeforePreviousMs)
+        return PreviousMs + (PreviousMs - BeforePreviousMs);
+    return PreviousMs;
+}
+
+namespace {
+
+// A PNG or JPEG whose header claims a picture larger than the reader decodes is refused before any decoder
+// allocates it, with a message saying so.
+bool TooLarge(const std::string& File, std::FILE* Err)
+{
+    long Width = 0, Height = 0;
+    if (!PictureSize(File, Width, Height) || double(Width) * double(Height) <= PictureLimitPixels)
+        return false;
+    std::fprintf(Err, "%s: a picture of %ld x %ld pixels, more than the %.0f megapixels the reader decodes\n",
+                 File.c_str(), Width, Height, PictureLimitPixels / 1e6);
+    return true;
+}
+
+void Count(std::vector<std::pair<std::string, int>>& Counts, const std::string& Reason)
+{
+    for (auto& [R, N] : Counts)
+        if (R == Reason) {
+            ++N;
+            return;
+        }
+    Counts.push_back({Reason, 1});
+}
+
+} // namespace
+
+int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TReadReport* Report)
+{
+    TReadReport Own;
+    TReadReport& Rep = Report ? *Report : Own;
+    std::string PlotError;
+    const bool Plot = !Command.Plot.empty() && CanPlot(Command.Plot, PlotError);
+    if (!Command.Plot.empty() && !Plot)
+        std::fprintf(Err, "dadavidu3-read: no plot: %s\n", PlotError.c_str());
     TWriter Writer(Command.Csv, Out);
     int Read = 0;
     auto Shows = [](const TFrameReading& R) { return R.Seen != TSeen::None; };
+    std::vector<TMeasured> PhotoReadings, PhotoLatencies;
+    std::vector<TVideoPlot> VideoPlots;
     for (const std::string& File : Command.Files) {
         std::error_code Code;
         const auto Size = std::filesystem::file_size(File, Code);
@@ -165,13 +272,22 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err)
             std::fprintf(Err, "%s: the file is empty\n", File.c_str());
             continue;
         }
+        if (TooLarge(File, Err))
+            continue;
         if (TruncatedJpeg(File))
             std::fprintf(Err, "%s: the JPEG file is cut short; what it holds is read\n", File.c_str());
         const cv::Mat Photo = cv::imread(File, cv::IMREAD_COLOR);
         if (!Photo.empty()) {
-            const TFrameReading R = ReadFrame(Photo, Command.Options);
-            Writer.Frame(File, -1, NAN, R);
-            Read += Shows(R);
+            const TPictureReading P = ReadPicture(ReadPatterns(Photo, Command.Options), Command.Glass);
+            Writer.Frame(File, -1, NAN, P.Main, P.Glass);
+            Read += Shows(P.Main);
+            ++Rep.Photos;
+            if (GaveReading(P.Main))
+                PhotoReadings.push_back({P.Main.Lines[0].Ms, P.Main.Lines[0].Uncertainty});
+            else
+                Count(Rep.NotRead, NotReadReason(P.Main));
+            if (P.Glass.Known)
+                PhotoLatencies.push_back({P.Glass.LatencyMs, P.Glass.Uncertainty});
             continue;
         }
         // FFmpeg reads every common format, and OpenCV's own reader its MJPEG files; the other back ends (camera
@@ -179,46 +295,124 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err)
         cv::VideoCapture Video(File, cv::CAP_FFMPEG);
         if (!Video.isOpened())
             Video.open(File, cv::CAP_OPENCV_MJPEG);
+        if (Video.isOpened() && Video.get(cv::CAP_PROP_FRAME_WIDTH) * Video.get(cv::CAP_PROP_FRAME_HEIGHT) >
+                                    PictureLimitPixels) {
+            std::fprintf(Err, "%s: frames of %.0f x %.0f pixels, more than the %.0f megapixels the reader decodes\n",
+                         File.c_str(), Video.get(cv::CAP_PROP_FRAME_WIDTH), Video.get(cv::CAP_PROP_FRAME_HEIGHT),
+                         PictureLimitPixels / 1e6);
+            continue;
+        }
         cv::Mat Frame;
         if (!Video.isOpened() || !Video.read(Frame) || Frame.empty()) {
             std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());
             continue;
         }
+        const double Fps = Video.get(cv::CAP_PROP_FPS);
         long Number = 0, Shown = 0;
-        std::vector<TCycle> Cycles;
-        bool InFlash = false;
+        double Previous = 0, BeforePrevious = 0;
+        TVideoPlot Data;
+        Data.File = File;
+        std::vector<TMeasured> Latencies;
+        TReadReport::TVideo V;
+        V.File = File;
         // The time of a tick is the same in every frame: once the labels of one give it, the rest read by it.
         TReadOptions Options = Command.Options;
+        // The pattern is followed from frame to frame; where the first frame that shows it shows a copy beside it
+        // too, every frame's patterns are read.
+        auto Follower = std::make_unique<TFollower>(Options);
+        bool Looked = false, Copies = false;
         do {
-            const double Ms = Video.get(cv::CAP_PROP_POS_MSEC);
-            const TFrameReading R = ReadFrame(Frame, Options);
+            const double Ms = FrameTime(Video.get(cv::CAP_PROP_POS_MSEC), Number, Previous, BeforePrevious, Fps);
+            BeforePrevious = Previous;
+            Previous = Ms;
+            TPictureReading P;
+            if (!Looked || Copies) {
+                const std::vector<TFrameReading> Patterns = ReadPatterns(Frame, Options);
+                P = ReadPicture(Patterns, Command.Glass);
+                Looked = !Patterns.front().Where.empty();
+                Copies = Patterns.size() > 1;
+            } else
+                P.Main = Follower->Read(Frame);
+            const TFrameReading& R = P.Main;
             if (Options.GridMs <= 0 && R.LabelGridMs > 0) {
                 Options.GridMs = R.LabelGridMs;
                 Options.GridBasis = "the labels of frame " + std::to_string(Number);
+                Follower = std::make_unique<TFollower>(Options);
             }
-            Writer.Frame(File, Number, Ms, R);
+            Writer.Frame(File, Number, Ms, R, P.Glass);
             Shown += Shows(R);
-            if (R.Seen == TSeen::Flash && !InFlash)
-                Cycles.push_back({Number, Ms, 0});
-            InFlash = R.Seen == TSeen::Flash;
-            if (R.Seen == TSeen::Sweep && !R.Lines.empty()) {
-                if (Cycles.empty())
-                    Cycles.push_back({});
-                ++Cycles.back().Readings;
+            TTimedFrame T;
+            T.Frame = Number;
+            T.TimeMs = Ms;
+            T.Flash = R.Seen == TSeen::Flash;
+            T.Read = GaveReading(R);
+            if (T.Read) {
+                T.Ms = R.Lines[0].Ms;
+                T.Uncertainty = R.Lines[0].Uncertainty;
+                T.SmearMs = R.Lines[0].SmearMs;
             }
+            Data.Frames.push_back(T);
+            Data.LatencyMs.push_back(P.Glass.Known ? P.Glass.LatencyMs : NAN);
+            if (P.Glass.Known)
+                Latencies.push_back({P.Glass.LatencyMs, P.Glass.Uncertainty});
+            V.FrameTimesMs.push_back(Ms);
             ++Number;
         } while (Video.read(Frame) && !Frame.empty());
         Read += int(Shown);
+        V.Timing = MeasureCameraTiming(Data.Frames);
+        V.Latencies = Summarise(Latencies);
+        const std::vector<TCameraCycle>& Cycles = V.Timing.Cycles;
         Writer.Summary(File + ": " + std::to_string(Number) + " frames, " + std::to_string(Shown) +
                        " showing the pattern, " + std::to_string(Cycles.size()) + " cycles");
         for (std::size_t C = 0; C < Cycles.size(); ++C) {
-            const TCycle& Cy = Cycles[C];
+            const TCameraCycle& Cy = Cycles[C];
             const std::string Flash = Cy.FlashFrame < 0 ? "before the first flash"
-                                                        : "flash at " + Fixed(Cy.FlashMs) + " ms (frame " +
+                                                        : "flash at " + Fixed(Cy.FlashTimeMs) + " ms (frame " +
                                                               std::to_string(Cy.FlashFrame) + ")";
-            Writer.Summary("  cycle " + std::to_string(C + 1) + ": " + Flash + ", " + std::to_string(Cy.Readings) +
-                           " readings");
+            std::string Line = "  cycle " + std::to_string(C + 1) + ": " + Flash + ", " +
+                               std::to_string(Cy.Readings) + " readings";
+            if (Cy.FlashAtMs.Known)
+                Line += ", the readings put the flash at " + Fixed(Cy.FlashAtMs.Value, 2) + " +- " +
+                        Fixed(Cy.FlashAtMs.Uncertainty, 2) + " ms";
+            if (Cy.PhaseMs.Known)
+                Line += ", the first frame to show it " + Fixed(Cy.PhaseMs.Value, 2) + " +- " +
+                        Fixed(Cy.PhaseMs.Uncertainty, 2) + " ms after";
+            Writer.Summary(Line);
         }
+        for (const std::string& L : CameraTimingLines(V.Timing))
+            Writer.Summary(L);
+        if (V.Latencies.Count > 0)
+            for (const std::string& L : StatisticsLines("latency_ms", V.Latencies))
+                Writer.Summary(L);
+        Rep.Videos.push_back(std::move(V));
+        if (Plot)
+            VideoPlots.push_back(std::move(Data));
+    }
+    Rep.Readings = Summarise(PhotoReadings);
+    Rep.Latencies = Summarise(PhotoLatencies);
+    if (Rep.Photos > 1) {
+        std::string Line = "summary of " + std::to_string(Rep.Photos) + " pictures: " +
+                           std::to_string(PhotoReadings.size()) + " gave a reading, " +
+                           std::to_string(Rep.Photos - int(PhotoReadings.size())) + " did not";
+        for (std::size_t I = 0; I < Rep.NotRead.size(); ++I)
+            Line += (I == 0 ? ": " : ", ") + std::to_string(Rep.NotRead[I].second) + " " + Rep.NotRead[I].first;
+        Writer.Summary(Line);
+        if (Rep.Readings.Count > 0)
+            for (const std::string& L : StatisticsLines("reading_ms", Rep.Readings))
+                Writer.Summary(L);
+        if (Rep.Latencies.Count > 0)
+            for (const std::string& L : StatisticsLines("latency_ms", Rep.Latencies))
+                Writer.Summary(L);
+    }
+    if (Plot) {
+        // A video's plot where there is one (its readings are a ramp, not a sample); else the photos'.
+        bool Done = false;
+        if (!VideoPlots.empty())
+            Done = PlotVideo(Command.Plot, VideoPlots.front(), PlotError);
+        else
+            Done = PlotPhotos(Command.Plot, {PhotoReadings, Rep.Readings, PhotoLatencies}, PlotError);
+        if (!Done)
+            std::fprintf(Err, "dadavidu3-read: no plot: %s\n", PlotError.c_str());
     }
     return Read;
 }
