@@ -160,8 +160,8 @@ TGeometry Geometry(QSize Window, const TCameraModel& C)
             Y0 = std::min(Y0, Q.y);
             Y1 = std::max(Y1, Q.y);
         }
-        const double Want = std::min(C.Fill * Pw, 0.99 * Pw) / (X1 - X0);
-        const double WantHeight = 0.97 * Ph / (Y1 - Y0);
+        const double Want = std::min(C.Fill, 1.0) * Pw / (X1 - X0);
+        const double WantHeight = Ph / (Y1 - Y0);
         Scale *= std::min(Want, WantHeight);
         const double W = (X1 - X0) * std::min(Want, WantHeight), Hh = (Y1 - Y0) * std::min(Want, WantHeight);
         const double RoomX = std::max(0.0, (Pw - W) / 2 - 2), RoomY = std::max(0.0, (Ph - Hh) / 2 - 2);
@@ -404,14 +404,20 @@ int DemosaicCode()
         for (int Y = 0; Y < 8; ++Y)
             for (int X = 0; X < 8; ++X)
                 Raw(Y, X) = (Y % 2 == 0 && X % 2 == 0) ? 60000 : 0;
-        for (int Candidate : {cv::COLOR_BayerBG2BGR, cv::COLOR_BayerGB2BGR, cv::COLOR_BayerRG2BGR, cv::COLOR_BayerGR2BGR}) {
+        // Each layout's plain conversion, to tell the layout, and its edge-aware one, which a camera's processing
+        // is closer to (bilinear demosaicing leaves zips along every thin line).
+        const int Candidates[4][2] = {{cv::COLOR_BayerBG2BGR, cv::COLOR_BayerBG2BGR_EA},
+                                      {cv::COLOR_BayerGB2BGR, cv::COLOR_BayerGB2BGR_EA},
+                                      {cv::COLOR_BayerRG2BGR, cv::COLOR_BayerRG2BGR_EA},
+                                      {cv::COLOR_BayerGR2BGR, cv::COLOR_BayerGR2BGR_EA}};
+        for (const auto& Candidate : Candidates) {
             cv::Mat Bgr;
-            cv::cvtColor(Raw, Bgr, Candidate);
+            cv::cvtColor(Raw, Bgr, Candidate[0]);
             const cv::Vec3w P = Bgr.at<cv::Vec3w>(4, 4);
             if (P[2] > 50000 && P[0] < 1000 && P[1] < 1000)
-                return Candidate;
+                return Candidate[1];
         }
-        return int(cv::COLOR_BayerBG2BGR);
+        return int(cv::COLOR_BayerBG2BGR_EA);
     }();
     return Code;
 }
@@ -419,8 +425,15 @@ int DemosaicCode()
 } // namespace
 
 TCameraShot TakePhoto(const TWindowDrawer& Draw, QSize Window, double TotalMs, TShown Shown, double StartMs,
-                      const TCameraModel& C)
+                      const TCameraModel& Camera)
 {
+    // Everything up to the demosaicing happens on the sensor's pixels, which may be finer than the photo's.
+    const int SensorScale = std::max(1, Camera.SensorScale);
+    TCameraModel C = Camera;
+    C.PhotoWidth *= SensorScale;
+    C.PhotoHeight *= SensorScale;
+    C.Defocus *= SensorScale;
+    C.Supersample = std::max(1, Camera.Supersample / SensorScale);
     const TGeometry G = Geometry(Window, C);
     TExposure Light = Expose(Draw, Window, TotalMs, Shown, StartMs, C, G);
     const int Pw = C.PhotoWidth, Ph = C.PhotoHeight, S = std::max(1, C.Supersample);
@@ -526,6 +539,10 @@ TCameraShot TakePhoto(const TWindowDrawer& Draw, QSize Window, double TotalMs, T
         Band3.copyTo(Optical.rowRange(Band, Band + Rows));
     }
 
+    // A sensor pixel sampled once takes in its neighbourhood, not a point.
+    if (C.Supersample == 1 && SensorScale > 1)
+        cv::sepFilter2D(Optical, Optical, -1, cv::Matx13f(0.25f, 0.5f, 0.25f), cv::Matx13f(0.25f, 0.5f, 0.25f));
+
     // The lens: a wide halo of scattered light, the defocus disc, the light falling off towards the corners.
     if (C.Bloom > 0) {
         cv::Mat3f Halo;
@@ -612,6 +629,8 @@ TCameraShot TakePhoto(const TWindowDrawer& Draw, QSize Window, double TotalMs, T
         cv::merge(Planes, 3, Rgb);
     }
     Optical.release();
+    if (SensorScale > 1)
+        cv::resize(Rgb, Rgb, cv::Size(Camera.PhotoWidth, Camera.PhotoHeight), 0, 0, cv::INTER_AREA);
 
     // The camera's processing: its white balance, the sRGB tone curve, 8 bits, JPEG.
     static const std::array<std::uint8_t, 4097> Encode = [] {
@@ -620,15 +639,17 @@ TCameraShot TakePhoto(const TWindowDrawer& Draw, QSize Window, double TotalMs, T
             T[I] = std::uint8_t(std::lround(255 * LinearToSrgb(I / 4096.0)));
         return T;
     }();
-    cv::Mat3b Photo(Ph, Pw);
-    for (int Y = 0; Y < Ph; ++Y)
-        for (int X = 0; X < Pw; ++X)
+    cv::Mat3b Photo(Rgb.size());
+    for (int Y = 0; Y < Photo.rows; ++Y)
+        for (int X = 0; X < Photo.cols; ++X)
             for (int Ch = 0; Ch < 3; ++Ch) {
                 const double V = std::clamp(Rgb(Y, X)[Ch] * C.WhiteBalance[Ch], 0.0, 1.0);
                 Photo(Y, X)[Ch] = Encode[std::size_t(std::lround(V * 4096))];
             }
     TCameraShot Shot;
     Shot.Truth = Light.Truth;
+    for (cv::Point2d& P : Shot.Truth.Corners)
+        P *= 1.0 / SensorScale;
     if (C.JpegQuality > 0) {
         std::vector<std::uint8_t> Bytes;
         cv::imencode(".jpg", Photo, Bytes, {cv::IMWRITE_JPEG_QUALITY, C.JpegQuality});
@@ -689,7 +710,7 @@ TCameraModel Mixed(TDraw& D)
     const TPhotoSize Size = PhotoSizes[D.Pick(5)];
     C.PhotoWidth = Size.Width;
     C.PhotoHeight = Size.Height;
-    C.Fill = D.Uniform(0.3, 1);
+    C.Fill = D.Uniform(0.3, 0.98);
     C.TiltDegrees = D.Uniform(0, 35);
     C.AxisDegrees = D.Uniform(0, 180);
     C.RollDegrees = D.Uniform(-10, 10);
@@ -746,7 +767,7 @@ const TNamedEffect Effects[] = {
     {"perspective", [](TDraw& D, TCameraModel& C, QSize) { C.TiltDegrees = D.Uniform(25, 35); }},
     {"roll", [](TDraw& D, TCameraModel& C, QSize) { C.RollDegrees = D.Signed(6, 10); }},
     {"far", [](TDraw& D, TCameraModel& C, QSize) { C.Fill = D.Uniform(0.3, 0.4); }},
-    {"near", [](TDraw& D, TCameraModel& C, QSize) { C.Fill = D.Uniform(0.95, 1); }},
+    {"near", [](TDraw& D, TCameraModel& C, QSize) { C.Fill = D.Uniform(0.93, 0.99); }},
     {"small photo", [](TDraw&, TCameraModel& C, QSize) { C.PhotoWidth = 1280; C.PhotoHeight = 720; }},
     {"large photo", [](TDraw&, TCameraModel& C, QSize) { C.PhotoWidth = 4032; C.PhotoHeight = 3024; }},
     {"barrel", [](TDraw& D, TCameraModel& C, QSize) { C.K1 = D.Uniform(-0.25, -0.15); C.K2 = D.Uniform(0, 0.05); }},
@@ -829,6 +850,8 @@ TCameraCase CameraCase(const std::string& Set, std::uint64_t Seed)
         if (Found)
             Found->Apply(D, Case.Camera, Case.Window);
     }
+    // Photos up to 2560 wide are the picture of a finer sensor scaled down, as phones make them.
+    Case.Camera.SensorScale = Case.Camera.PhotoWidth <= 2560 ? 2 : 1;
     Case.Camera.Seed = Seed;
     // The line stays in the window for the whole exposure of every row.
     const double Total = Case.Parameters.TotalTime;

@@ -32,6 +32,7 @@ struct TCameraModel {
     // The photo.
     int PhotoWidth = 1920, PhotoHeight = 1080;
     int Supersample = 2; // samples of the light a photo pixel, each way
+    int SensorScale = 1; // sensor pixels a photo pixel, each way (the photo the sensor's picture scaled down)
 
     // The monitor. The panel's pixels are the window's pixels.
     bool Subpixels = true;    // RGB stripes; off: each pixel a uniform square of its colour
