@@ -200,19 +200,16 @@ TExposure Expose(const TWindowDrawer& Draw, QSize Window, double TotalMs, TShown
     const int Ww = Window.width(), Wh = Window.height();
     const double Period = 1000.0 / C.RefreshHz, Readout = C.ReadoutMs, Exposure = C.ExposureMs;
     const double Ph = C.PhotoHeight;
-    auto RowStart = [&](double PhotoY) { return StartMs + Readout * std::clamp(PhotoY / Ph, 0.0, 1.0); };
+    // The first row's centre starts exposing at StartMs, the last row's at StartMs + Readout.
+    auto RowStart = [&](double PhotoY) { return StartMs + Readout * std::clamp((PhotoY - 0.5) / (Ph - 1), 0.0, 1.0); };
     auto FrameAt = [&](double T) { return int(std::floor(T / Period + 1e-9)); };
     auto FrameMs = [&](int K) { return int(std::lround(K * Period)); };
 
-    // Each window pixel's start of exposure, from the photo row it lands on (on a coarse grid: it changes slowly).
-    const int Step = 8;
-    cv::Mat1f Coarse((Wh + Step - 1) / Step + 1, (Ww + Step - 1) / Step + 1);
-    for (int Y = 0; Y < Coarse.rows; ++Y)
-        for (int X = 0; X < Coarse.cols; ++X)
-            Coarse(Y, X) = float(RowStart(G.Photo({double(X * Step), double(Y * Step)}).y));
-    cv::Mat1f Start;
-    cv::resize(Coarse, Start, cv::Size(Coarse.cols * Step, Coarse.rows * Step), 0, 0, cv::INTER_LINEAR);
-    Start = Start(cv::Rect(0, 0, Ww, Wh)).clone();
+    // Each window pixel's start of exposure, from the photo row its centre lands on.
+    cv::Mat1d Start(Wh, Ww);
+    for (int Y = 0; Y < Wh; ++Y)
+        for (int X = 0; X < Ww; ++X)
+            Start(Y, X) = RowStart(G.Photo({X + 0.5, Y + 0.5}).y);
 
     double T0 = 1e300, T1 = -1e300;
     for (int Y = 0; Y < Wh; ++Y)
@@ -224,7 +221,7 @@ TExposure Expose(const TWindowDrawer& Draw, QSize Window, double TotalMs, TShown
 
     // The line at the window's top and bottom rows, where it stood when those rows began exposing.
     const int XLine = std::clamp(SweepPosition(FrameMs(FrameAt(StartMs)), std::int32_t(TotalMs), Ww), 0, Ww - 1);
-    const double TopT = RowStart(G.Photo({XLine + 1.0, 0}).y), BottomT = RowStart(G.Photo({XLine + 1.0, double(Wh)}).y);
+    const double TopT = Start(0, XLine), BottomT = Start(Wh - 1, XLine);
     auto LastFrame = [&](double T) { return Exposure > 0 ? FrameAt(T + Exposure - 1e-6) : FrameAt(T); };
     Out.Truth.TopMs = FrameMs(FrameAt(TopT));
     Out.Truth.BottomMs = FrameMs(FrameAt(BottomT));
@@ -837,7 +834,7 @@ TCameraCase CameraCase(const std::string& Set, std::uint64_t Seed)
         Case.Parameters.FlashTime = 100;
         break;
     }
-    Case.Shown = Seed % 10 == 0 ? TShown::Black : Seed % 10 == 5 ? TShown::Flash : TShown::Sweep;
+    Case.Shown = Seed % 10 == 5 ? TShown::Flash : Seed % 10 == 6 ? TShown::Black : TShown::Sweep;
 
     if (Set == "mixed") {
         Case.Camera = Mixed(D);

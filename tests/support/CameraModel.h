@@ -117,7 +117,7 @@ constexpr std::uint64_t HeldOutSeeds = 1000000;
 // "baseline" (a mild camera), one set a physical effect (that effect strong on the baseline camera), and "mixed"
 // (every effect at random, as a phone held by hand takes them).
 std::vector<std::string> CameraCaseSets();
-// The case of Set for Seed. One in ten shows the black window, one in ten the flash.
+// The case of Set for Seed. Seeds ending in 5 show the flash, those ending in 6 the black window.
 TCameraCase CameraCase(const std::string& Set, std::uint64_t Seed);
 // The photo of the case, the window drawn by WindowPicture and FlashPicture. Needs a QApplication.
 TCameraShot Shoot(const TCameraCase& Case);
