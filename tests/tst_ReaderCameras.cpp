@@ -213,8 +213,9 @@ void TReaderCamerasTest::Sets()
     QFETCH(TFloors, Floors);
     static const TDigitGlyphs Digits = DialogDigits();
 #ifdef DADAVIDU3_SANITIZED
-    // A tenth of the work under the sanitizers: one photo of every other set, and no floors to hold.
-    const int Seeds = QTest::currentDataTag()[0] % 2 == 0 ? 1 : 0;
+    // About a tenth of the work under the sanitizers: one photo of every fourth set, and no floors to hold.
+    static int Row = 0;
+    const int Seeds = Row++ % 4 == 0 ? 1 : 0;
 #else
     const int Seeds = SeedsASet;
 #endif
@@ -271,7 +272,7 @@ void TReaderCamerasTest::BlackAndFlash()
     QFETCH(QString, GridToday);
     QFETCH(QString, LabelsToday);
 #ifdef DADAVIDU3_SANITIZED
-    if (Seed != 6)
+    if (Seed != 6 || (Set != "baseline" && Set != "mixed"))
         QSKIP("a tenth of the work under the sanitizers");
 #endif
     static const TDigitGlyphs Digits = DialogDigits();

@@ -361,8 +361,8 @@ std::array<cv::Mat1f, 3> Surroundings(QSize Window, const TCameraModel& C, cv::R
             }
         }
     }
-    // The stand and the bezel, dark plastic, with the highlight along its top edge where a window of the room
-    // reflects in it.
+    // The stand and the bezel, dark plastic, with highlights along its top and right edges where the room's
+    // window and a lamp reflect in it.
     const double B = C.Bezel;
     if (B > 0) {
         const cv::Scalar Plastic = cv::Scalar::all(A * 0.15);
