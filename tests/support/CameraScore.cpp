@@ -1,0 +1,74 @@
+#include "CameraScore.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+TCameraScore Score(const TFrameReading& Reading, const TCameraTruth& Truth)
+{
+    TCameraScore S;
+    S.Sweep = Truth.Shown == TShown::Sweep;
+    S.Read = !Reading.Lines.empty();
+    if (!S.Read)
+        return S;
+    if (!S.Sweep) {
+        S.Wrong = true;
+        return S;
+    }
+    S.WithinPixel = S.Honest = true;
+    for (std::size_t I = 0; I < Reading.Lines.size(); ++I) {
+        const TLineReading& L = Reading.Lines[I];
+        const double Want = I == 0 ? Truth.TopMs : Truth.BottomMs;
+        const double Error = std::abs(L.Ms - Want);
+        S.ErrorMs = std::max(S.ErrorMs, Error);
+        // A hair of slack for the rounding of a reading printed to hundredths.
+        S.WithinPixel = S.WithinPixel && Error <= Truth.PixelMs + 1e-6;
+        S.Honest = S.Honest && Error <= L.Uncertainty + 1e-6;
+        S.Wrong = S.Wrong || (Error > L.Uncertainty + 1e-6 && Error > Truth.PixelMs + 1e-6);
+    }
+    return S;
+}
+
+void TCameraTally::Add(const TCameraScore& S)
+{
+    if (S.Sweep) {
+        ++Sweeps;
+        Read += S.Read;
+        WithinPixel += S.WithinPixel;
+        Honest += S.Honest;
+        Wrong += S.Wrong;
+    } else {
+        ++Others;
+        OthersRead += S.Read;
+    }
+}
+
+std::string TallyTable(const std::map<std::string, TCameraTally>& Tallies, const std::string& Title)
+{
+    std::string Out = Title + "\n";
+    char Line[256];
+    std::snprintf(Line, sizeof Line, "%-16s %6s %7s %9s %8s %6s %12s\n", "set", "sweeps", "read%", "pixel%",
+                  "honest%", "wrong", "black/flash");
+    Out += Line;
+    TCameraTally All;
+    auto Row = [&](const std::string& Name, const TCameraTally& T) {
+        auto Percent = [&](int N) { return T.Sweeps ? 100.0 * N / T.Sweeps : 0.0; };
+        char Others[32];
+        std::snprintf(Others, sizeof Others, "%d of %d", T.OthersRead, T.Others);
+        std::snprintf(Line, sizeof Line, "%-16s %6d %7.1f %9.1f %8.1f %6d %12s\n", Name.c_str(), T.Sweeps,
+                      Percent(T.Read), Percent(T.WithinPixel), Percent(T.Honest), T.Wrong, Others);
+        Out += Line;
+    };
+    for (const auto& [Name, T] : Tallies) {
+        Row(Name, T);
+        All.Sweeps += T.Sweeps;
+        All.Read += T.Read;
+        All.WithinPixel += T.WithinPixel;
+        All.Honest += T.Honest;
+        All.Wrong += T.Wrong;
+        All.Others += T.Others;
+        All.OthersRead += T.OthersRead;
+    }
+    Row("all", All);
+    return Out;
+}

@@ -1,0 +1,298 @@
+// The reader on photos of the camera model, set by set, and checks of the camera model itself. Where
+// DADAVIDU3_CAMERA_SAMPLES names a folder, each photo read is written there as a JPEG.
+
+#include "CameraModel.h"
+#include "CameraScore.h"
+#include "DigitGlyphs.h"
+#include "PatternPicture.h"
+#include "Sweep.h"
+
+#include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
+
+#include <QtTest>
+
+#include <cstdlib>
+
+namespace {
+
+// A camera with every effect off: straight on, the window filling the photo, no lens, no noise, no processing.
+TCameraModel Ideal(QSize Window)
+{
+    TCameraModel C;
+    C.PhotoWidth = Window.width();
+    C.PhotoHeight = Window.height();
+    C.Supersample = 1;
+    C.Subpixels = false;
+    C.PanelBlack = 0;
+    C.Bezel = 0;
+    C.Ambient = 0;
+    C.Fill = 1;
+    C.Gain = 1;
+    C.FullWell = 0;
+    C.Mosaic = false;
+    return C;
+}
+
+const QSize FullHd(1920, 1080);
+const TTestParameters Parameters{3000, 100, 1000, 20};
+
+// The first row of the window from the top (or the bottom) that the strips leave black.
+int GapRow(bool FromBottom)
+{
+    const cv::Mat Black = WindowPicture(FullHd, Parameters, -1);
+    for (int I = 0; I < Black.rows; ++I) {
+        const int Y = FromBottom ? Black.rows - 1 - I : I;
+        if (cv::countNonZero(Black.row(Y).reshape(1)) == 0)
+            return Y;
+    }
+    return -1;
+}
+
+// The photo's columns in Row brighter than Level, as the first and the last.
+std::pair<int, int> LitColumns(const cv::Mat& Photo, int Row, int Level)
+{
+    int First = -1, Last = -1;
+    for (int X = 0; X < Photo.cols; ++X) {
+        const cv::Vec3b P = Photo.at<cv::Vec3b>(Row, X);
+        if (P[1] > Level) {
+            if (First < 0)
+                First = X;
+            Last = X;
+        }
+    }
+    return {First, Last};
+}
+
+TWindowDrawer Drawer()
+{
+    return [](int Elapsed) { return WindowPicture(FullHd, Parameters, Elapsed); };
+}
+
+void KeepSample(const TCameraCase& Case, const cv::Mat& Photo)
+{
+    const char* Folder = std::getenv("DADAVIDU3_CAMERA_SAMPLES");
+    if (!Folder || !*Folder)
+        return;
+    std::string Name = Case.Set;
+    for (char& Ch : Name)
+        if (Ch == ' ')
+            Ch = '_';
+    cv::imwrite(std::string(Folder) + "/" + Name + "_" + std::to_string(Case.Seed) + ".jpg", Photo);
+}
+
+} // namespace
+
+class TReaderCamerasTest : public QObject {
+    Q_OBJECT
+private slots:
+    void IdealCamera();
+    void RollingShutter();
+    void Smear();
+    void Sets_data();
+    void Sets();
+    void BlackAndFlash_data();
+    void BlackAndFlash();
+};
+
+// With every effect off, the photo of the window is the window, but for the rounding through linear light.
+void TReaderCamerasTest::IdealCamera()
+{
+    const cv::Mat Window = WindowPicture(FullHd, Parameters, 400);
+    const TCameraShot Shot = TakePhoto(Drawer(), FullHd, Parameters.TotalTime, TShown::Sweep, 400, Ideal(FullHd));
+    QCOMPARE(Shot.Photo.size(), Window.size());
+    cv::Mat Difference;
+    cv::absdiff(Shot.Photo, Window, Difference);
+    double Largest = 0;
+    cv::minMaxLoc(Difference.reshape(1), nullptr, &Largest);
+    QVERIFY2(Largest <= 1, qPrintable(QString("largest difference %1").arg(Largest)));
+    QCOMPARE(Shot.Truth.TopMs, 400.0);
+    QCOMPARE(Shot.Truth.BottomMs, 400.0);
+    QVERIFY(std::abs(Shot.Truth.Corners[2].x - 1920) < 1e-6 && std::abs(Shot.Truth.Corners[2].y - 1080) < 1e-6);
+}
+
+// A sensor read out over 30 ms sees the line 30 ms further at the bottom than at the top, and says so.
+void TReaderCamerasTest::RollingShutter()
+{
+    TCameraModel C = Ideal(FullHd);
+    C.ReadoutMs = 30;
+    const int Start = 300;
+    const TCameraShot Shot = TakePhoto(Drawer(), FullHd, Parameters.TotalTime, TShown::Sweep, Start, C);
+    QCOMPARE(Shot.Truth.TopMs, double(Start));
+    QCOMPARE(Shot.Truth.BottomMs, double(Start + 30));
+    // Rows of the window near its top and bottom, in the gaps the strips leave, each seeing the frame of its own
+    // start of exposure.
+    const int Top = GapRow(false), Bottom = GapRow(true);
+    QVERIFY(Top >= 0 && Bottom > Top);
+    auto FrameOfRow = [&](int Y) { return int(std::floor(Start + 30.0 * Y / (FullHd.height() - 1) + 1e-9)); };
+    const auto [TopFirst, TopLast] = LitColumns(Shot.Photo, Top, 128);
+    const auto [BottomFirst, BottomLast] = LitColumns(Shot.Photo, Bottom, 128);
+    QCOMPARE(TopFirst, int(SweepPosition(FrameOfRow(Top), Parameters.TotalTime, FullHd.width())));
+    QCOMPARE(BottomFirst, int(SweepPosition(FrameOfRow(Bottom), Parameters.TotalTime, FullHd.width())));
+    QCOMPARE(TopLast - TopFirst, 1);
+    QCOMPARE(BottomLast - BottomFirst, 1);
+}
+
+// An exposure of 20 ms spreads the line over the columns it crossed in those 20 frames, each a twentieth as bright.
+void TReaderCamerasTest::Smear()
+{
+    TCameraModel C = Ideal(FullHd);
+    C.ExposureMs = 20;
+    const int Start = 500;
+    const TCameraShot Shot = TakePhoto(Drawer(), FullHd, Parameters.TotalTime, TShown::Sweep, Start, C);
+    QCOMPARE(Shot.Truth.TopMs, double(Start));
+    QCOMPARE(Shot.Truth.TopEndMs, double(Start + 19));
+    const int Row = GapRow(false);
+    // A twentieth of white in linear light is about 63 of 255 in the photo; anything lit is above 40.
+    const auto [First, Last] = LitColumns(Shot.Photo, Row, 40);
+    QCOMPARE(First, int(SweepPosition(Start, Parameters.TotalTime, FullHd.width())));
+    QCOMPARE(Last, int(SweepPosition(Start + 19, Parameters.TotalTime, FullHd.width())) + 1);
+    // Not a line at its full white anywhere: each column is lit for a few of the frames only.
+    int Brightest = 0;
+    for (int X = First; X <= Last; ++X)
+        Brightest = std::max<int>(Brightest, Shot.Photo.at<cv::Vec3b>(Row, X)[1]);
+    QVERIFY2(Brightest < 200, qPrintable(QString("brightest %1").arg(Brightest)));
+}
+
+namespace {
+
+struct TFloors {
+    int GridRead, GridPixel, GridWrong;       // of the set's sweeps, with the grid given
+    int LabelsRead, LabelsPixel, LabelsWrong; // by the labels alone
+};
+
+// The reader on the first tuning seeds of each set, as it reads them today. The floors lie a little below what it
+// gives; the wrong counts are what it gives, and they must only fall.
+constexpr int SeedsASet = 2;
+
+} // namespace
+
+Q_DECLARE_METATYPE(TFloors)
+
+void TReaderCamerasTest::Sets_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<TFloors>("Floors");
+    // clang-format off
+    const std::pair<const char*, TFloors> Rows[] = {
+        {"baseline",        {1, 0, 1, 0, 0, 0}},
+        {"moire",           {1, 0, 0, 0, 0, 0}},
+        {"highlight",       {1, 0, 1, 0, 0, 1}},
+        {"desk",            {1, 0, 1, 0, 0, 0}},
+        {"perspective",     {1, 1, 0, 1, 1, 0}},
+        {"roll",            {1, 0, 0, 1, 0, 0}},
+        {"far",             {0, 0, 0, 0, 0, 0}},
+        {"near",            {1, 1, 0, 0, 0, 0}},
+        {"small photo",     {1, 1, 0, 0, 0, 0}},
+        {"large photo",     {0, 0, 0, 0, 0, 0}},
+        {"barrel",          {0, 0, 0, 0, 0, 0}},
+        {"pincushion",      {0, 0, 0, 0, 0, 0}},
+        {"vignetting",      {1, 0, 1, 0, 0, 0}},
+        {"chromatic",       {0, 0, 1, 0, 0, 0}},
+        {"defocus",         {1, 1, 0, 0, 0, 0}},
+        {"bloom",           {1, 1, 0, 1, 1, 0}},
+        {"exposure",        {1, 0, 0, 0, 0, 0}},
+        {"smear",           {1, 0, 2, 0, 0, 1}},
+        {"rolling shutter", {1, 0, 2, 0, 0, 0}},
+        {"refresh",         {1, 0, 2, 1, 0, 2}},
+        {"noise",           {1, 0, 0, 0, 0, 0}},
+        {"white balance",   {1, 0, 1, 0, 0, 0}},
+        {"jpeg",            {1, 1, 0, 0, 0, 0}},
+        {"mixed",           {1, 0, 2, 0, 0, 0}},
+    };
+    // clang-format on
+    for (const auto& [Set, Floors] : Rows)
+        QTest::newRow(Set) << QString(Set) << Floors;
+    // Every set the cases know is in the table.
+    QCOMPARE(int(std::size(Rows)), int(CameraCaseSets().size()));
+}
+
+void TReaderCamerasTest::Sets()
+{
+    QFETCH(QString, Set);
+    QFETCH(TFloors, Floors);
+    static const TDigitGlyphs Digits = DialogDigits();
+#ifdef DADAVIDU3_SANITIZED
+    // About a tenth of the work under the sanitizers: one photo of every fourth set, and no floors to hold.
+    static int Row = 0;
+    const int Seeds = Row++ % 4 == 0 ? 1 : 0;
+#else
+    const int Seeds = SeedsASet;
+#endif
+    TCameraTally Grid, Labels;
+    for (int I = 0; I < Seeds; ++I) {
+        const TCameraCase Case = CameraCase(Set.toStdString(), TuningSeeds + std::uint64_t(I));
+        QCOMPARE(Case.Shown, TShown::Sweep);
+        const TCameraShot Shot = Shoot(Case);
+        KeepSample(Case, Shot.Photo);
+        TReadOptions WithLabels;
+        WithLabels.Digits = &Digits;
+        Grid.Add(Score(ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick)), Shot.Truth));
+        Labels.Add(Score(ReadFrame(Shot.Photo, WithLabels), Shot.Truth));
+    }
+    qInfo("%s: %d photos; with the grid %d read, %d within a pixel, %d wrong; by the labels %d read, %d within a "
+          "pixel, %d wrong",
+          qPrintable(Set), Grid.Sweeps, Grid.Read, Grid.WithinPixel, Grid.Wrong, Labels.Read, Labels.WithinPixel,
+          Labels.Wrong);
+    // Wrong readings must only become fewer.
+    QVERIFY(Grid.Wrong <= Floors.GridWrong);
+    QVERIFY(Labels.Wrong <= Floors.LabelsWrong);
+#ifndef DADAVIDU3_SANITIZED
+    QVERIFY(Grid.Read >= Floors.GridRead);
+    QVERIFY(Grid.WithinPixel >= Floors.GridPixel);
+    QVERIFY(Labels.Read >= Floors.LabelsRead);
+    QVERIFY(Labels.WithinPixel >= Floors.LabelsPixel);
+#endif
+}
+
+void TReaderCamerasTest::BlackAndFlash_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<quint64>("Seed");
+    QTest::addColumn<QString>("GridToday");   // where the reader gives a number today with the grid, why
+    QTest::addColumn<QString>("LabelsToday"); // and by the labels
+    // Known faults, to be fixed in the reader: each of these photos must come to give no number.
+    const QString Highlight = "the bezel's highlight along the window's right edge is taken for the line";
+    const QString Noise = "a line is found in the noise of a dim photo of the black window";
+    // The flash (seeds ending in 5) and the black window (ending in 6) under the cameras most likely to invent a
+    // line: a bright halo, things on the desk, a highlight on the bezel, noise, and everything at once.
+    for (const QString Set : {"baseline", "bloom", "desk", "highlight", "noise", "mixed"})
+        for (quint64 Seed : {5, 6}) {
+            const QString Grid = Seed != 6 ? QString() : Set == "highlight" ? Highlight : Set == "noise" ? Noise : QString();
+            const QString Labels = Seed == 6 && Set == "noise" ? Noise : QString();
+            QTest::newRow(qPrintable(QString("%1 %2").arg(Set).arg(Seed))) << Set << Seed << Grid << Labels;
+        }
+}
+
+// Neither the black window nor the flash is given a reading.
+void TReaderCamerasTest::BlackAndFlash()
+{
+    QFETCH(QString, Set);
+    QFETCH(quint64, Seed);
+    QFETCH(QString, GridToday);
+    QFETCH(QString, LabelsToday);
+#ifdef DADAVIDU3_SANITIZED
+    if (Seed != 6 || (Set != "baseline" && Set != "mixed"))
+        QSKIP("a tenth of the work under the sanitizers");
+#endif
+    static const TDigitGlyphs Digits = DialogDigits();
+    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
+    QVERIFY(Case.Shown != TShown::Sweep);
+    const TCameraShot Shot = Shoot(Case);
+    KeepSample(Case, Shot.Photo);
+    TReadOptions WithLabels;
+    WithLabels.Digits = &Digits;
+    const TFrameReading Grid = ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick));
+    const TFrameReading Labels = ReadFrame(Shot.Photo, WithLabels);
+    qInfo("%s seed %llu (%s): seen %s with the grid, %s by the labels", qPrintable(Set), (unsigned long long)Seed,
+          ShownName(Case.Shown), SeenName(Grid.Seen), SeenName(Labels.Seen));
+    if (!GridToday.isEmpty())
+        QEXPECT_FAIL("", qPrintable(GridToday), Continue);
+    QVERIFY2(Grid.Lines.empty(), qPrintable(QString("read %1 ms").arg(Grid.Lines.empty() ? 0 : Grid.Lines[0].Ms)));
+    if (!LabelsToday.isEmpty())
+        QEXPECT_FAIL("", qPrintable(LabelsToday), Continue);
+    QVERIFY2(Labels.Lines.empty(), qPrintable(QString("read %1 ms").arg(Labels.Lines.empty() ? 0 : Labels.Lines[0].Ms)));
+}
+
+QTEST_MAIN(TReaderCamerasTest)
+#include "tst_ReaderCameras.moc"
