@@ -27,11 +27,12 @@ struct TLineFound {
     std::vector<int> Gaps;
 };
 
-// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed.
+// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed, or for a
+// line slanted by a rolling shutter, read at the window's top and bottom.
 // Refused as the black window where every mark lies beyond the window, as a sweep that cannot be read where the
 // scales disagree where it crosses them.
 TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
                                             const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
-                                          const TTickShape& Tick);
+                                          const TTickShape& Tick, int Strips);
 
 } // namespace Reading
