@@ -325,6 +325,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             Found.Reading.Basis = "ticks, " + Base.Basis;
             Found.Reading.SmearMs = Smear * Grid;
             Found.Ticks = Ticks;
+            Found.Group = int(&G - Groups.data());
             for (const TMarkReading& R : G)
                 if (std::find(Found.Gaps.begin(), Found.Gaps.end(), int(R.Gap)) == Found.Gaps.end())
                     Found.Gaps.push_back(int(R.Gap));

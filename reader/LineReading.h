@@ -25,6 +25,7 @@ struct TLineFound {
     TLineReading Reading;
     double Ticks = 0;
     std::vector<int> Gaps;
+    int Group = 0; // the marks it was read from: a slanted line's top and bottom readings share theirs
 };
 
 // The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed, or for a

@@ -40,6 +40,11 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
 {
     const TReadOptions& Options = *In.Options;
     const double RightEdge = WindowRightEdge(In.Base->Absolute);
+    // Two lines seen apart are a frame caught while the display changed: the one above, the other below, their
+    // gaps meeting at most in the one where the picture changed.
+    if (Lines.size() == 2 && Lines[0].Group != Lines[1].Group && Lines[0].Gaps.back() > Lines[1].Gaps.front())
+        return TRefusal{TSeen::Sweep, "two marks that are not one line above the other, as a frame caught while the "
+                                      "display changed shows"};
     for (const TLineFound& L : Lines)
         if (!SeenInEveryGap(L, In.Strips, Lines.size() == 1, RightEdge))
             return TRefusal{TSeen::Sweep, "a mark that is not the sweep's line: it is not seen in every gap between "

@@ -294,6 +294,7 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
     QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << true;
     QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << true;
     QTest::newRow("two lines, one of them in one gap") << QList<QList<int>>{{0, 1, 2}, {3}} << false;
+    QTest::newRow("two lines side by side") << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << false;
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap()
@@ -305,6 +306,7 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
         TLineFound L;
         L.Reading.Ms = 100;
         L.Gaps.assign(G.begin(), G.end());
+        L.Group = int(Lines.size());
         Lines.push_back(L);
     }
     const TTimeBase Base{25, "--grid", 0, {}};
