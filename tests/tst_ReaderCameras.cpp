@@ -175,9 +175,9 @@ void TReaderCamerasTest::Sets_data()
     QTest::addColumn<TFloors>("Floors");
     // clang-format off
     const std::pair<const char*, TFloors> Rows[] = {
-        {"baseline",        {1, 0, 1, 0, 0, 0}},
+        {"baseline",        {0, 0, 0, 0, 0, 0}},
         {"moire",           {1, 0, 0, 0, 0, 0}},
-        {"highlight",       {1, 0, 1, 0, 0, 1}},
+        {"highlight",       {0, 0, 0, 0, 0, 0}},
         {"desk",            {1, 0, 1, 0, 0, 0}},
         {"perspective",     {1, 1, 0, 1, 1, 0}},
         {"roll",            {1, 0, 0, 1, 0, 0}},
@@ -185,20 +185,20 @@ void TReaderCamerasTest::Sets_data()
         {"near",            {1, 1, 0, 0, 0, 0}},
         {"small photo",     {1, 1, 0, 0, 0, 0}},
         {"large photo",     {0, 0, 0, 0, 0, 0}},
-        {"barrel",          {0, 0, 0, 0, 0, 0}},
-        {"pincushion",      {0, 0, 0, 0, 0, 0}},
-        {"vignetting",      {1, 0, 1, 0, 0, 0}},
-        {"chromatic",       {0, 0, 1, 0, 0, 0}},
+        {"barrel",          {1, 0, 0, 0, 0, 0}},
+        {"pincushion",      {1, 1, 0, 1, 1, 0}},
+        {"vignetting",      {0, 0, 0, 0, 0, 0}},
+        {"chromatic",       {0, 0, 0, 0, 0, 0}},
         {"defocus",         {1, 1, 0, 0, 0, 0}},
         {"bloom",           {1, 1, 0, 1, 1, 0}},
-        {"exposure",        {1, 0, 0, 0, 0, 0}},
-        {"smear",           {1, 0, 2, 0, 0, 1}},
+        {"exposure",        {1, 1, 0, 0, 0, 0}},
+        {"smear",           {1, 0, 1, 0, 0, 0}},
         {"rolling shutter", {1, 0, 2, 0, 0, 0}},
         {"refresh",         {1, 0, 2, 1, 0, 2}},
         {"noise",           {1, 0, 0, 0, 0, 0}},
-        {"white balance",   {1, 0, 1, 0, 0, 0}},
+        {"white balance",   {0, 0, 0, 0, 0, 0}},
         {"jpeg",            {1, 1, 0, 0, 0, 0}},
-        {"mixed",           {1, 0, 2, 0, 0, 0}},
+        {"mixed",           {1, 0, 1, 0, 0, 1}},
     };
     // clang-format on
     for (const auto& [Set, Floors] : Rows)

@@ -408,10 +408,13 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
 void TestReaderStages::TwoPatternsInOnePicture_data()
 {
     QTest::addColumn<double>("Scale"); // the copy's size against the window's
-    QTest::addColumn<int>("Behind");   // how many milliseconds the copy shows less
-    QTest::newRow("none") << 0.0 << 0;
-    QTest::newRow("half size, 120 ms behind") << 0.5 << 120;
-    QTest::newRow("two thirds, 400 ms behind") << 0.66 << 400;
+    QTest::addColumn<int>("Copied");   // the milliseconds the copy shows
+    QTest::addColumn<int>("Quality");  // of the JPEG the pipeline made of it; 0: none
+    QTest::newRow("none") << 0.0 << 0 << 0;
+    QTest::newRow("half size, 120 ms behind") << 0.5 << 580 << 0;
+    QTest::newRow("two thirds, 400 ms behind") << 0.66 << 300 << 0;
+    QTest::newRow("two fifths, JPEG 70") << 0.42 << 650 << 70;
+    QTest::newRow("an earlier cycle's") << 0.5 << 900 << 70;
 }
 
 void TestReaderStages::TwoPatternsInOnePicture()
@@ -419,14 +422,16 @@ void TestReaderStages::TwoPatternsInOnePicture()
     // The test window beside a copy of it through a video pipeline (another monitor, a player's window), photographed
     // together: each pattern read, the larger first.
     QFETCH(double, Scale);
-    QFETCH(int, Behind);
+    QFETCH(int, Copied);
+    QFETCH(int, Quality);
     const int Shown = 700;
     const cv::Mat Window = Photograph(WindowPicture(WindowSize, Params, Shown), AtAnAngle(8, 20, 0.8, 0.6));
     cv::Mat Picture(Window.rows + 40, Window.cols * 2, CV_8UC3, cv::Scalar(50, 55, 60));
     Window.copyTo(Picture(cv::Rect(10, 20, Window.cols, Window.rows)));
     if (Scale > 0) {
-        const cv::Mat Copy =
-            Photograph(WindowPicture(WindowSize, Params, Shown - Behind), AtAnAngle(12, 70, 0.8 * Scale, 1.0));
+        TCamera Pipeline = AtAnAngle(12, 70, 0.8 * Scale, 1.0);
+        Pipeline.JpegQuality = Quality;
+        const cv::Mat Copy = Photograph(WindowPicture(WindowSize, Params, Copied), Pipeline);
         Copy.copyTo(Picture(cv::Rect(Window.cols + 40, 60, Copy.cols, Copy.rows)));
     }
     const std::vector<TFrameReading> R = ReadPatterns(Picture, {0, 25});
@@ -434,7 +439,7 @@ void TestReaderStages::TwoPatternsInOnePicture()
     const double Pixel = 1000.0 / WindowSize.width();
     for (std::size_t I = 0; I < R.size(); ++I) {
         QCOMPARE(R[I].Lines.size(), std::size_t(1));
-        const double Truth = I == 0 ? Shown : Shown - Behind;
+        const double Truth = I == 0 ? Shown : Copied;
         QVERIFY2(std::fabs(R[I].Lines[0].Ms - Truth) <= std::max(Pixel, R[I].Lines[0].Uncertainty),
                  qPrintable(QString::number(R[I].Lines[0].Ms)));
     }
