@@ -6,15 +6,6 @@
 #include <cmath>
 #include <optional>
 
-namespace {
-
-// A line is taken for smeared where it is wider than a tick and a pixel by SmearLeast window pixels, and for
-// slanted by a rolling shutter where its readings at the window's top and bottom differ by SlantLeast pixels (and
-// by four times its marks' scatter about the slant).
-constexpr double SmearLeast = 2;
-constexpr double SlantLeast = 4;
-
-} // namespace
 
 namespace Reading {
 
@@ -81,7 +72,7 @@ TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute)
 
 TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
                                             const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
-                                          const TTickShape& Tick, int Strips)
+                                          const TTickShape& Tick)
 {
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
     const double Grid = Base.GridMs;
@@ -117,7 +108,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
         std::vector<double> Shape; // across the line, in ticks (ProfileBins)
         double Slope;              // picture pixels a tick there
         bool PastEdge;             // beyond where the yellow line ends
-        double Width;              // across the line, in ticks
     };
     // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
     // left out), how far they spread, and the picture pixels a tick there.
@@ -168,7 +158,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             continue;
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
         Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope,
-                            R->Ticks > RightEdge + 0.5, M.Width / std::max(R->Slope, 1e-9)});
+                            R->Ticks > RightEdge + 0.5});
     }
     if (std::any_of(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return !M.PastEdge; }))
         Readings.erase(std::remove_if(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return M.PastEdge; }),
@@ -229,35 +219,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
         Residual = std::max(Residual, A.Scale->Residual);
-    // The marks' readings against their gaps, fitted by a straight line where they stand in three gaps or more:
-    // its value at the gap above the first strip, its slope a gap, and the marks' scatter about it.
-    struct TSlant {
-        double At0 = 0, Slope = 0, Scatter = 0;
-    };
-    auto FitSlant = [](const std::vector<TMarkReading>& G) -> std::optional<TSlant> {
-        std::vector<double> Seen;
-        double N = 0, SG = 0, ST = 0, SGG = 0, SGT = 0;
-        for (const TMarkReading& R : G) {
-            if (std::find(Seen.begin(), Seen.end(), R.Gap) == Seen.end())
-                Seen.push_back(R.Gap);
-            N += 1;
-            SG += R.Gap;
-            ST += R.Ticks;
-            SGG += R.Gap * R.Gap;
-            SGT += R.Gap * R.Ticks;
-        }
-        const double Det = N * SGG - SG * SG;
-        if (Seen.size() < 3 || std::fabs(Det) < 1e-9)
-            return std::nullopt;
-        TSlant S;
-        S.Slope = (N * SGT - SG * ST) / Det;
-        S.At0 = (ST - S.Slope * SG) / N;
-        double Squares = 0;
-        for (const TMarkReading& R : G)
-            Squares += std::pow(R.Ticks - (S.At0 + S.Slope * R.Gap), 2);
-        S.Scatter = std::sqrt(Squares / N);
-        return S;
-    };
     std::vector<TLineFound> Lines;
     for (const auto& G : Groups) {
         std::vector<double> T, Shape(ProfileBins, 0.0);
@@ -298,32 +259,21 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             const bool Thin = Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel;
             Excess = Thin ? 0.0 : HalfPixel;
         }
-        // A line wider than a tick and a pixel is smeared by the exposure: it stood at the smear's left end when
-        // the exposure began, and moved a pixel less than the smear's width by its end.
-        const double Pixel = 2 * HalfPixel;
-        std::vector<double> Widths;
-        for (const TMarkReading& R : G)
-            Widths.push_back(R.Width);
-        const double Wider = Median(Widths) - (ThirdWidth(TickShape) + Pixel);
-        const double Smear = Pixel > 0 && Wider > SmearLeast * Pixel ? Wider : 0;
-        const double Start = Centre - Excess - Smear / 2;
+        const double Start = Centre - Excess;
         // The line stands at a whole window pixel (half a pixel either way); the scales read it as they agree
         // and as their ticks fit, and a mark's middle is found to within three quarters of the blurred tick's
-        // width (half of it held for all but one reading in a thousand photos; the rest is margin). A smear's
-        // ends are found to within a pixel and a tenth of its width.
+        // width (half of it held for all but one reading in a thousand photos; the rest is margin).
         const double Blur = 0.75 * BlurWidth;
         auto Reading = [&](double Ticks, double Scatter) {
             // Within a tick of the window's edge, what lies beyond it (brighter than the window's black) pulls
             // at the line's marks.
             const double EdgePull = 0.5 * std::max(0.0, 1 - std::min(Ticks, RightEdge - Ticks));
-            const double Smeared = Smear > 0 ? Pixel + 0.1 * Smear : 0;
-            const double Uncertainty = HalfPixel + Smeared + std::sqrt(Scatter * Scatter + Residual * Residual +
-                                                                       Blur * Blur + EdgePull * EdgePull);
+            const double Uncertainty =
+                HalfPixel + std::sqrt(Scatter * Scatter + Residual * Residual + Blur * Blur + EdgePull * EdgePull);
             TLineFound Found;
             Found.Reading.Ms = Ticks * Grid;
             Found.Reading.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
             Found.Reading.Basis = "ticks, " + Base.Basis;
-            Found.Reading.SmearMs = Smear * Grid;
             Found.Ticks = Ticks;
             Found.Group = int(&G - Groups.data());
             for (const TMarkReading& R : G)
@@ -332,16 +282,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             std::sort(Found.Gaps.begin(), Found.Gaps.end());
             return Found;
         };
-        // A line that slants across the window, its marks further right gap by gap, was caught by a shutter that
-        // exposed the rows one after another: read at the window's top (the gap above the first strip) and at
-        // its bottom (below the last).
-        if (const auto Slant = FitSlant(G); Slant && Pixel > 0 &&
-                                          std::fabs(Slant->Slope * Strips) > std::max(SlantLeast * Pixel, 4 * Slant->Scatter)) {
-            const double Offset = Start - Centre;
-            Lines.push_back(Reading(Slant->At0 + Offset, Slant->Scatter));
-            Lines.push_back(Reading(Slant->At0 + Slant->Slope * Strips + Offset, Slant->Scatter));
-            continue;
-        }
         Lines.push_back(Reading(Start, Spread));
     }
     return Lines;

@@ -25,15 +25,14 @@ struct TLineFound {
     TLineReading Reading;
     double Ticks = 0;
     std::vector<int> Gaps;
-    int Group = 0; // the marks it was read from: a slanted line's top and bottom readings share theirs
+    int Group = 0; // the marks it was read from
 };
 
-// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed, or for a
-// line slanted by a rolling shutter, read at the window's top and bottom.
+// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed.
 // Refused as the black window where every mark lies beyond the window, as a sweep that cannot be read where the
 // scales disagree where it crosses them.
 TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
                                             const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
-                                          const TTickShape& Tick, int Strips);
+                                          const TTickShape& Tick);
 
 } // namespace Reading

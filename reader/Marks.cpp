@@ -76,7 +76,6 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
             // the window's edge may come sooner.
             M.Reach = (G == 0 || G == Strips ? 0.04 : 0.12) * Ref.Spacing;
             M.Background = Background(L);
-            M.Width = P.Width * Norm(Right - Left) / std::max(Steps - 1, 1);
             Marks.push_back(M);
         }
     }

@@ -15,7 +15,6 @@ struct TGapMark {
     Point2d Along;       // the gap's direction, left to right
     double Reach = 0;    // how far the gap runs clear of the strips above and below the mark, in picture pixels
     double Background = 0;
-    double Width = 0;    // picture pixels across it, brighter than a third of the way from the gap's black to its top
 };
 
 // The marks in the gaps: narrow, bright, with the window's black on both sides. Refused as the flash where the

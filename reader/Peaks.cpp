@@ -200,13 +200,4 @@ double RmsWidth(const std::vector<double>& Shape)
     return Sum > 0 ? std::sqrt(Second / Sum) : CompareReach;
 }
 
-double ThirdWidth(const std::vector<double>& Shape)
-{
-    const double Top = *std::max_element(Shape.begin(), Shape.end());
-    int Above = 0;
-    for (double V : Shape)
-        Above += V > 0.35 * Top;
-    return Above * 2 * ProfileReach / (ProfileBins - 1);
-}
-
 } // namespace Reading

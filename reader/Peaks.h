@@ -45,9 +45,6 @@ double PixelBetween(const std::vector<double>& Tick, const std::vector<double>& 
 // The width of a mark's shape across the scale (ProfileBins), as its brightness's standard deviation within
 // CompareReach of its middle, in ticks: the blur and the camera's pixels together.
 double RmsWidth(const std::vector<double>& Shape);
-// The width of a mark's shape across the scale (ProfileBins), in ticks, where it is brighter than a third of the
-// way up to its top, as the gaps' marks are measured.
-double ThirdWidth(const std::vector<double>& Shape);
 // A profile's background: the brightness that most of it stays below.
 inline double Background(const std::vector<double>& Profile) { return Percentile(Profile, 0.3); }
 

@@ -59,7 +59,7 @@ TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const 
         return Result;
     // 9. The line read where it crosses the scales.
     const TStage<std::vector<TLineFound>> Lines =
-        ReadLines(Picture, *Marks, G.Base, G.Scales.Vertical, G.WindowPixel, G.Tick, int(G.Pattern.Strips.size()));
+        ReadLines(Picture, *Marks, G.Base, G.Scales.Vertical, G.WindowPixel, G.Tick);
     if (Refused(Lines, Result))
         return Result;
     // 10. The reading checked against the picture.

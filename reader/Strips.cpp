@@ -15,37 +15,6 @@ constexpr double SameDirection = 0.26;
 constexpr double SameLength = 0.5;
 constexpr double SameStretch = 0.7;
 constexpr double SameSpacing = 0.35;
-constexpr double RunGap = 3;
-constexpr double RunShare = 0.04;
-
-// The positions along a line of its yellow pixels that stand together: the run that holds the most of them. The
-// labels' boxes break a strip's line every fifth tick, all by about as much; a second window beside the first, its
-// strips in line with the first's, stands further off: a gap of RunGap times the labels' typical one, and of
-// RunShare of the line's whole length, parts two runs.
-std::vector<double> LongestRun(std::vector<double> Along)
-{
-    if (Along.size() < 2)
-        return Along;
-    std::sort(Along.begin(), Along.end());
-    std::vector<double> Breaks;
-    for (std::size_t I = 1; I < Along.size(); ++I)
-        if (Along[I] - Along[I - 1] > 3)
-            Breaks.push_back(Along[I] - Along[I - 1]);
-    const double Parts = std::max({Breaks.empty() ? 0.0 : RunGap * Median(Breaks),
-                                   RunShare * (Along.back() - Along.front()), 16.0});
-    std::size_t Best = 0, BestEnd = 0;
-    for (std::size_t From = 0; From < Along.size();) {
-        std::size_t To = From + 1;
-        while (To < Along.size() && Along[To] - Along[To - 1] <= Parts)
-            ++To;
-        if (To - From > BestEnd - Best) {
-            Best = From;
-            BestEnd = To;
-        }
-        From = To;
-    }
-    return std::vector<double>(Along.begin() + std::ptrdiff_t(Best), Along.begin() + std::ptrdiff_t(BestEnd));
-}
 
 // Whether two yellow lines may be two strips of one window: alike in direction, spanning about the same stretch
 // across the picture, and not too unlike in length (a window seen at an angle shows its strips shorter on its far
@@ -178,9 +147,6 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         for (const cv::Point2f& P : Own)
             if (std::fabs(L.Line.At(Point2d(P))) < 2.5)
                 Along.push_back(L.Line.Along(Point2d(P)));
-        Along = LongestRun(std::move(Along));
-        if (Along.empty())
-            return 0;
         L.Left = Percentile(Along, 0.001) - 0.5;
         L.Right = Percentile(Along, 0.999) + 0.5;
         auto AtBorder = [&](Point2d Q) {

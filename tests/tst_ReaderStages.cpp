@@ -426,13 +426,14 @@ void TestReaderStages::TwoPatternsInOnePicture()
     QFETCH(int, Quality);
     const int Shown = 700;
     const cv::Mat Window = Photograph(WindowPicture(WindowSize, Params, Shown), AtAnAngle(8, 20, 0.8, 0.6));
-    cv::Mat Picture(Window.rows + 40, Window.cols * 2, CV_8UC3, cv::Scalar(50, 55, 60));
+    // (The copy stands lower than the window, so that its strips do not run on in line with the window's.)
+    cv::Mat Picture(Window.rows * 2 + 40, Window.cols * 2, CV_8UC3, cv::Scalar(50, 55, 60));
     Window.copyTo(Picture(cv::Rect(10, 20, Window.cols, Window.rows)));
     if (Scale > 0) {
         TCamera Pipeline = AtAnAngle(12, 70, 0.8 * Scale, 1.0);
         Pipeline.JpegQuality = Quality;
         const cv::Mat Copy = Photograph(WindowPicture(WindowSize, Params, Copied), Pipeline);
-        Copy.copyTo(Picture(cv::Rect(Window.cols + 40, 60, Copy.cols, Copy.rows)));
+        Copy.copyTo(Picture(cv::Rect(Window.cols + 40, Window.rows - Copy.rows / 3, Copy.cols, Copy.rows)));
     }
     const std::vector<TFrameReading> R = ReadPatterns(Picture, {0, 25});
     QCOMPARE(R.size(), std::size_t(Scale > 0 ? 2 : 1));
