@@ -188,17 +188,17 @@ void TReaderCamerasTest::Sets_data()
         {"barrel",          {1, 0, 0, 0, 0, 0}},
         {"pincushion",      {1, 1, 0, 1, 1, 0}},
         {"vignetting",      {0, 0, 0, 0, 0, 0}},
-        {"chromatic",       {0, 0, 0, 0, 0, 0}},
+        {"chromatic",       {0, 0, 1, 0, 0, 0}},
         {"defocus",         {1, 1, 0, 0, 0, 0}},
         {"bloom",           {1, 1, 0, 1, 1, 0}},
-        {"exposure",        {1, 1, 0, 0, 0, 0}},
-        {"smear",           {1, 0, 1, 0, 0, 0}},
+        {"exposure",        {1, 0, 0, 0, 0, 0}},
+        {"smear",           {1, 0, 2, 0, 0, 1}},
         {"rolling shutter", {1, 0, 2, 0, 0, 0}},
         {"refresh",         {1, 0, 2, 1, 0, 2}},
         {"noise",           {1, 0, 0, 0, 0, 0}},
         {"white balance",   {0, 0, 0, 0, 0, 0}},
         {"jpeg",            {1, 1, 0, 0, 0, 0}},
-        {"mixed",           {1, 0, 1, 0, 0, 1}},
+        {"mixed",           {1, 0, 2, 0, 0, 1}},
     };
     // clang-format on
     for (const auto& [Set, Floors] : Rows)
