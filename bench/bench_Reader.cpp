@@ -5,6 +5,7 @@
 //
 //   bench_Reader [--frames N]
 
+#include "LargePages.h"
 #include "PatternPicture.h"
 #include "ReadFiles.h"
 #include "Reader.h"
@@ -78,6 +79,7 @@ int main(int argc, char** argv)
     qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication App(argc, argv);
     QuietOpenCv();
+    UseLargePagesForPictures();
     int Frames = 120;
     for (int I = 1; I + 1 < argc; ++I)
         if (std::strcmp(argv[I], "--frames") == 0)

@@ -13,9 +13,10 @@ namespace {
 constexpr double LensReach = 0.45;
 constexpr int LensSteps = 36;
 // Yellow pixels belong to a strip within this fraction of the strips' spacing of its line; at most LensPoints of
-// them are used.
+// them are used, and at most FitPoints of a strip's for the line through them.
 constexpr double LensBand = 0.3;
-constexpr std::size_t LensPoints = 40000;
+constexpr std::size_t LensPoints = 16000;
+constexpr std::size_t FitPoints = 4000;
 // A lens is taken where it brings LensGain more of the yellow pixels onto their lines.
 constexpr double LensGain = 0.1;
 
@@ -27,6 +28,7 @@ using TGroups = std::vector<std::vector<Point2d>>;
 // yellow-green ticks, which stand across the line: they weigh alike at any K, and the line's own pixels tell.)
 double Straightness(const TGroups& Groups, const TLens& Lens, double Sigma)
 {
+    constexpr double Far = 40;
     double Sum = 0;
     std::vector<Point2d> U;
     std::vector<double> W;
@@ -60,8 +62,9 @@ double Straightness(const TGroups& Groups, const TLens& Lens, double Sigma)
             const Point2d Normal(-std::sin(Angle), std::cos(Angle));
             Score = 0;
             for (std::size_t I = 0; I < U.size(); ++I) {
-                const double D = Dot(U[I] - Mean, Normal);
-                W[I] = std::exp(-D * D / (2 * Sigma * Sigma));
+                // (Beyond Far the weight is below 1e-17, and the exponential is not worth taking.)
+                const double D = Dot(U[I] - Mean, Normal), E = D * D / (2 * Sigma * Sigma);
+                W[I] = E < Far ? std::exp(-E) : 0;
                 Score += W[I];
             }
         }
@@ -83,8 +86,10 @@ TGroups Group(const std::vector<cv::Point>& Yellow, const TPattern& Pattern, con
             continue;
         }
         std::vector<cv::Point2f> U;
-        for (const Point2d& P : (*Before)[S])
-            U.emplace_back(Lens.Undistort(P));
+        const std::vector<Point2d>& Own = (*Before)[S];
+        const std::size_t Step = std::max<std::size_t>(1, Own.size() / FitPoints);
+        for (std::size_t I = 0; I < Own.size(); I += Step)
+            U.emplace_back(Lens.Undistort(Own[I]));
         cv::Vec4f F;
         cv::fitLine(U, F, cv::DIST_HUBER, 0, 0.01, 0.01);
         Point2d D(F[0], F[1]);
@@ -176,9 +181,8 @@ TLensMaps LensMaps(cv::Size Size, const TLens& Lens)
     return {MapX, MapY};
 }
 
-cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps)
+cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps, cv::Mat3f Out)
 {
-    cv::Mat3f Out;
     cv::remap(Picture, Out, Maps.X, Maps.Y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
     return Out;
 }

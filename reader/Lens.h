@@ -32,6 +32,6 @@ struct TLensMaps {
 TLensMaps LensMaps(cv::Size Size, const TLens& Lens);
 
 // The picture as an undistorted lens would have taken it, of the same size.
-cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps);
+cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps, cv::Mat3f Into = {});
 
 } // namespace Reading

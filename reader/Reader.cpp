@@ -140,13 +140,15 @@ TFollower::~TFollower() = default;
 TFrameReading TFollower::Read(const cv::Mat& Bgr)
 {
     TFrameReading Result;
-    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr);
+    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Frame);
     if (Refused(Picture, Result)) {
         Kept.reset();
         return Result;
     }
+    Frame = *Picture;
     if (Kept && Picture->size() == Kept->Size) {
-        cv::Mat3f Straight = Kept->Lens.K != 0 ? Undistorted(*Picture, Kept->Maps) : *Picture;
+        const cv::Mat3f Straight = Kept->Lens.K != 0 ? (Straightened = Undistorted(*Picture, Kept->Maps, Straightened))
+                                                     : *Picture;
         if (YellowShare(Straight, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Straight, Kept->Scales))
             return ReadOn(Straight, *Kept, Options, false);
     }

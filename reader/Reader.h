@@ -73,6 +73,7 @@ private:
     TReadOptions Options;
     std::unique_ptr<TKept> Kept;
     long SearchCount = 0;
+    cv::Mat3f Frame, Straightened; // the frames' buffers, in floats and straightened, reused from frame to frame
 };
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),

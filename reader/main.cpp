@@ -3,6 +3,7 @@
 // Reads the time from photos and videos of the test window.
 
 #include "DigitGlyphs.h"
+#include "LargePages.h"
 #include "ReadFiles.h"
 
 #include <QApplication>
@@ -57,6 +58,7 @@ int main(int argc, char** argv)
             return 0;
         }
     QuietOpenCv();
+    UseLargePagesForPictures();
     TReadCommand Command;
     std::string Error;
     if (!ParseReadCommand(Arguments, Command, Error)) {
