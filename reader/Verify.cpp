@@ -10,16 +10,20 @@ namespace {
 // The window's width in ticks may differ from --total over --grid by this much: the edges are found to within
 // a tick's fraction, and the last tick may stand a pixel short of the edge.
 constexpr double WidthTolerance = 1.0; // ticks
-// Within this many ticks of the window's right edge a line seen in fewer gaps is taken.
+// Within this many ticks of the window's right edge a line seen in fewer gaps is taken, but not one that stands
+// more than BeyondEdge past the edge: the line's left column stands two window pixels inside it.
 constexpr double EdgeTicks = 1.0;
+constexpr double BeyondEdge = 0.25;
 
 bool SeenInEveryGap(const TLineFound& Line, int Strips, bool Alone, double RightEdge)
 {
     auto Inner = [&](int G) { return G >= 1 && G < Strips; };
     // Within a tick of the window's right edge the gaps' ends may see what lies beyond and lose the line: there it
-    // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be).
+    // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be),
+    // and within the window: just beyond it stands the bezel, whose highlight is as narrow and bright as the line.
     if (Line.Ticks > RightEdge - EdgeTicks)
-        return Line.Gaps.size() >= 2 || (Line.Gaps.size() == 1 && Inner(Line.Gaps[0]));
+        return Line.Gaps.size() >= 2 ||
+               (Line.Gaps.size() == 1 && Inner(Line.Gaps[0]) && Line.Ticks <= RightEdge + BeyondEdge);
     if (Line.Gaps.size() < 2)
         return false;
     if (!Alone)

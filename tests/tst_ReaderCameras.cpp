@@ -249,19 +249,11 @@ void TReaderCamerasTest::BlackAndFlash_data()
 {
     QTest::addColumn<QString>("Set");
     QTest::addColumn<quint64>("Seed");
-    QTest::addColumn<QString>("GridToday");   // where the reader gives a number today with the grid, why
-    QTest::addColumn<QString>("LabelsToday"); // and by the labels
-    // Known faults, to be fixed in the reader: each of these photos must come to give no number.
-    const QString Highlight = "the bezel's highlight along the window's right edge is taken for the line";
-    const QString Noise = "a line is found in the noise of a dim photo of the black window";
     // The flash (seeds ending in 5) and the black window (ending in 6) under the cameras most likely to invent a
     // line: a bright halo, things on the desk, a highlight on the bezel, noise, and everything at once.
     for (const QString Set : {"baseline", "bloom", "desk", "highlight", "noise", "mixed"})
-        for (quint64 Seed : {5, 6}) {
-            const QString Grid = Seed != 6 ? QString() : Set == "highlight" ? Highlight : Set == "noise" ? Noise : QString();
-            const QString Labels = Seed == 6 && Set == "noise" ? Noise : QString();
-            QTest::newRow(qPrintable(QString("%1 %2").arg(Set).arg(Seed))) << Set << Seed << Grid << Labels;
-        }
+        for (quint64 Seed : {5, 6})
+            QTest::newRow(qPrintable(QString("%1 %2").arg(Set).arg(Seed))) << Set << Seed;
 }
 
 // Neither the black window nor the flash is given a reading.
@@ -269,8 +261,6 @@ void TReaderCamerasTest::BlackAndFlash()
 {
     QFETCH(QString, Set);
     QFETCH(quint64, Seed);
-    QFETCH(QString, GridToday);
-    QFETCH(QString, LabelsToday);
 #ifdef DADAVIDU3_SANITIZED
     if (Seed != 6 || (Set != "baseline" && Set != "mixed"))
         QSKIP("a tenth of the work under the sanitizers");
@@ -286,11 +276,7 @@ void TReaderCamerasTest::BlackAndFlash()
     const TFrameReading Labels = ReadFrame(Shot.Photo, WithLabels);
     qInfo("%s seed %llu (%s): seen %s with the grid, %s by the labels", qPrintable(Set), (unsigned long long)Seed,
           ShownName(Case.Shown), SeenName(Grid.Seen), SeenName(Labels.Seen));
-    if (!GridToday.isEmpty())
-        QEXPECT_FAIL("", qPrintable(GridToday), Continue);
     QVERIFY2(Grid.Lines.empty(), qPrintable(QString("read %1 ms").arg(Grid.Lines.empty() ? 0 : Grid.Lines[0].Ms)));
-    if (!LabelsToday.isEmpty())
-        QEXPECT_FAIL("", qPrintable(LabelsToday), Continue);
     QVERIFY2(Labels.Lines.empty(), qPrintable(QString("read %1 ms").arg(Labels.Lines.empty() ? 0 : Labels.Lines[0].Ms)));
 }
 

@@ -286,30 +286,40 @@ void TestReaderStages::MarksInTheGaps()
 void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
 {
     QTest::addColumn<QList<QList<int>>>("Gaps"); // of each line found
+    QTest::addColumn<double>("Ticks");           // where the lines stand, the window's right edge at 40
     QTest::addColumn<bool>("Given");
-    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << true;
-    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << true;
-    QTest::newRow("one gap") << QList<QList<int>>{{1}} << false;
-    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << false;
-    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << true;
-    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << true;
-    QTest::newRow("two lines, one of them in one gap") << QList<QList<int>>{{0, 1, 2}, {3}} << false;
-    QTest::newRow("two lines side by side") << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << false;
+    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << 4.0 << true;
+    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << 4.0 << true;
+    QTest::newRow("one gap") << QList<QList<int>>{{1}} << 4.0 << false;
+    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << 4.0 << false;
+    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << 4.0 << true;
+    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << 4.0 << true;
+    QTest::newRow("two lines, one of them in one gap") << QList<QList<int>>{{0, 1, 2}, {3}} << 4.0 << false;
+    QTest::newRow("two lines side by side") << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << 4.0 << false;
+    // At the right edge the gaps' ends may lose the line, but beyond it stands the bezel, and its highlight.
+    QTest::newRow("one gap at the right edge") << QList<QList<int>>{{1}} << 39.9 << true;
+    QTest::newRow("one gap past the right edge") << QList<QList<int>>{{1}} << 40.5 << false;
+    QTest::newRow("above the strips alone at the right edge") << QList<QList<int>>{{0}} << 39.9 << false;
+    QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true;
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap()
 {
     QFETCH(QList<QList<int>>, Gaps);
+    QFETCH(double, Ticks);
     QFETCH(bool, Given);
     std::vector<TLineFound> Lines;
     for (const QList<int>& G : Gaps) {
         TLineFound L;
-        L.Reading.Ms = 100;
+        L.Reading.Ms = Ticks * 25;
+        L.Ticks = Ticks;
         L.Gaps.assign(G.begin(), G.end());
         L.Group = int(Lines.size());
         Lines.push_back(L);
     }
-    const TTimeBase Base{25, "--grid", 0, {}};
+    TTimeBase Base{25, "--grid", 0, {}};
+    for (int Strip = 0; Strip < 3; ++Strip)
+        Base.Absolute.push_back({nullptr, 0, 40, NAN, nullptr});
     const TReadOptions Options(0, 25);
     const cv::Mat3f Picture(64, 64, cv::Vec3f(0, 0, 0));
     const TStage<std::vector<TLineReading>> Out = Verify(Lines, {&Picture, 3, &Base, {0, 1, 0}, 1, &Options});
