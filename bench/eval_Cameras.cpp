@@ -65,9 +65,9 @@ int main(int argc, char** argv)
                         Ch = '_';
                 cv::imwrite(Samples + "/" + Name + "_" + std::to_string(Case.Seed) + ".jpg", Shot.Photo);
             }
-            TReadOptions WithGrid(0, Case.Parameters.GridTick);
-            TReadOptions WithLabels;
-            WithLabels.Digits = &Digits;
+            // As dadavidu3-read reads: the labels' digits known, with --grid and without.
+            TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;
+            WithGrid.Digits = WithLabels.Digits = &Digits;
             const TFrameReading G = ReadFrame(Shot.Photo, WithGrid), L = ReadFrame(Shot.Photo, WithLabels);
             const TCameraScore SG = Score(G, Shot.Truth), SL = Score(L, Shot.Truth);
             ByGrid[Set].Add(SG);

@@ -173,11 +173,6 @@ TLabelRead ReadLabel(const cv::Mat3f& Picture, const TLabelSpot& S, double Acros
 }
 
 // A label read, where it stands, and its tick's number on the scale it was found by.
-struct TLabelSeen {
-    Point2d Centre;
-    long long Tick = 0, Value = 0;
-};
-
 struct TLabels {
     std::vector<TLabelSeen> Legible;
     int InView = 0; // the ticks whose labels were looked at
@@ -434,10 +429,50 @@ TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& 
                         double WindowPixel, const TDigitGlyphs& Digits, double GridMs)
 {
     const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true);
-    TLabelCheck Out;
+    TLabelCheck Out = CompareLabels(Labels.Legible, GridMs);
     Out.InView = Labels.InView;
-    for (const TLabelSeen& L : Labels.Legible)
-        ++(std::fabs(double(L.Value) - double(L.Tick) * GridMs) < 0.5 ? Out.Agree : Out.Disagree);
+    return Out;
+}
+
+TLabelCheck CompareLabels(const std::vector<TLabelSeen>& Labels, double GridMs)
+{
+    // A label's number is whole milliseconds, read exactly where it is read right.
+    constexpr double Exact = 0.5; // ms
+    auto Shows = [&](const TLabelSeen& L, double K, double G) {
+        return std::fabs(double(L.Value) - (double(L.Tick) + K) * G) < Exact;
+    };
+    TLabelCheck Out;
+    std::vector<TLabelSeen> Others;
+    std::vector<long long> AgreeingTicks;
+    for (const TLabelSeen& L : Labels) {
+        const bool Agrees = Shows(L, 0, GridMs);
+        ++(Agrees ? Out.Agree : Out.Disagree);
+        if (!Agrees)
+            Others.push_back(L);
+        else if (std::find(AgreeingTicks.begin(), AgreeingTicks.end(), L.Tick) == AgreeingTicks.end())
+            AgreeingTicks.push_back(L.Tick);
+    }
+    Out.AgreeTicks = int(AgreeingTicks.size());
+    // Each pair at two ticks gives one numbering and time of a tick (both whole: the window's grid is whole
+    // milliseconds), which the others may share.
+    for (std::size_t I = 0; I < Others.size(); ++I)
+        for (std::size_t J = I + 1; J < Others.size(); ++J) {
+            const TLabelSeen &A = Others[I], &B = Others[J];
+            if (A.Tick == B.Tick)
+                continue;
+            if ((A.Value - B.Value) % (A.Tick - B.Tick) != 0)
+                continue;
+            const double G = double((A.Value - B.Value) / (A.Tick - B.Tick));
+            if (!(G > 0))
+                continue;
+            const double K = std::round(double(A.Value) / G - double(A.Tick));
+            if (!Shows(A, K, G) || !Shows(B, K, G))
+                continue;
+            int Count = 0;
+            for (const TLabelSeen& L : Others)
+                Count += Shows(L, K, G);
+            Out.Consistent = std::max(Out.Consistent, Count);
+        }
     return Out;
 }
 

@@ -21,10 +21,22 @@ struct TTimeBase {
 TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbering, const cv::Vec3d& V,
                                double WindowPixel, const TReadOptions& Options);
 
-// The labels legible at the scales' numbering, counted by whether each shows its tick's number times GridMs.
-struct TLabelCheck {
-    int Agree = 0, Disagree = 0, InView = 0;
+// A label read: the tick it stands at, as the scales number it, and the number its digits show.
+struct TLabelSeen {
+    Point2d Centre;
+    long long Tick = 0, Value = 0;
 };
+
+// The labels legible at the scales' numbering, counted by whether each shows its tick's number times GridMs. Of
+// those that do not, Consistent counts the most that one other numbering or time of a tick explains (each shows
+// (its tick + K) times G, for one whole K and one whole G, at two ticks at least): a scale numbered a label step off
+// or a --grid that is not the window's shows so, where labels misread by their blur disagree each its own way.
+struct TLabelCheck {
+    int Agree = 0, Disagree = 0, InView = 0, Consistent = 0;
+    int AgreeTicks = 0; // the ticks whose labels agree
+};
+
+TLabelCheck CompareLabels(const std::vector<TLabelSeen>& Labels, double GridMs);
 
 TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
                         double WindowPixel, const TDigitGlyphs& Digits, double GridMs);

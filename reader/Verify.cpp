@@ -57,11 +57,17 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
     if (In.Labels && In.Base->LabelGridMs <= 0 && Options.Digits) {
         const TLabelCheck C =
             CheckLabels(*In.Picture, In.Base->Absolute, In.Vertical, In.WindowPixel, *Options.Digits, In.Base->GridMs);
-        // A label read wrong now and then is no disagreement (a third of those in view at most, in the tests); a
-        // scale numbered wrong or a time of a tick that is not the window's leaves few that agree.
-        if (C.Disagree >= 2 && 2 * C.Agree < C.Disagree)
+        // A label read wrong now and then is no disagreement. A scale numbered wrong or a time of a tick that is
+        // not the window's leaves few that agree, and the rest agreeing on another numbering (three at least:
+        // two misread may agree on one by chance). Labels small and blurred are read wrong each its own way; then
+        // only those that agree at two ticks or more (a misread seldom shows just the number its tick should
+        // have) confirm the scale.
+        if (C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
+            return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
+                                          "than the scale's at " + In.Base->Basis + " (is it the window's grid?)"};
+        if (C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
             return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale "
-                                          "at " + In.Base->Basis + " (is it the window's grid?)"};
+                                          "at " + In.Base->Basis + ", and too few agree to confirm it"};
     }
     if (Options.GridMs > 0 && Options.TotalMs > 0) {
         const double Right = WindowRightEdge(In.Base->Absolute);

@@ -9,8 +9,9 @@
 //   strips at least, and then not beyond the edge, where the bezel's highlight stands;
 // - two lines seen apart stand one above the other, as a frame caught while the display changed shows them;
 // - the labels that can be read, where the time of a tick was not read from them, show their ticks' numbers times
-//   the time of a tick, but for the odd one read wrong (a scale numbered a label step off, or a --grid that is
-//   not the window's, shows here);
+//   the time of a tick, unless more of them agree on another numbering or time of a tick (a scale numbered a
+//   label step off, or a --grid that is not the window's, shows here; labels too small to read are read wrong
+//   each its own way, and tell nothing);
 // - with both --grid and --total given, the window's width in ticks is their ratio.
 
 #include "LineReading.h"

@@ -175,30 +175,30 @@ void TReaderCamerasTest::Sets_data()
     QTest::addColumn<TFloors>("Floors");
     // clang-format off
     const std::pair<const char*, TFloors> Rows[] = {
-        {"baseline",        {0, 0, 0, 0, 0, 0}},
-        {"moire",           {1, 0, 0, 0, 0, 0}},
-        {"highlight",       {0, 0, 0, 0, 0, 0}},
-        {"desk",            {1, 0, 1, 0, 0, 0}},
-        {"perspective",     {1, 1, 0, 1, 1, 0}},
-        {"roll",            {1, 0, 0, 1, 0, 0}},
-        {"far",             {0, 0, 0, 0, 0, 0}},
-        {"near",            {1, 1, 0, 0, 0, 0}},
-        {"small photo",     {1, 1, 0, 0, 0, 0}},
-        {"large photo",     {0, 0, 0, 0, 0, 0}},
-        {"barrel",          {1, 0, 0, 0, 0, 0}},
-        {"pincushion",      {1, 1, 0, 1, 1, 0}},
-        {"vignetting",      {0, 0, 0, 0, 0, 0}},
-        {"chromatic",       {0, 0, 1, 0, 0, 0}},
-        {"defocus",         {1, 1, 0, 0, 0, 0}},
-        {"bloom",           {1, 1, 0, 1, 1, 0}},
-        {"exposure",        {1, 0, 0, 0, 0, 0}},
-        {"smear",           {1, 0, 2, 0, 0, 1}},
-        {"rolling shutter", {1, 0, 2, 0, 0, 0}},
-        {"refresh",         {1, 0, 2, 1, 0, 2}},
-        {"noise",           {1, 0, 0, 0, 0, 0}},
-        {"white balance",   {0, 0, 0, 0, 0, 0}},
-        {"jpeg",            {1, 1, 0, 0, 0, 0}},
-        {"mixed",           {1, 0, 2, 0, 0, 1}},
+        {"baseline",         {0, 0, 0, 0, 0, 0}},
+        {"moire",            {1, 0, 0, 0, 0, 0}},
+        {"highlight",        {0, 0, 0, 0, 0, 0}},
+        {"desk",             {0, 0, 0, 0, 0, 0}},
+        {"perspective",      {1, 1, 0, 1, 1, 0}},
+        {"roll",             {1, 0, 0, 1, 0, 0}},
+        {"far",              {0, 0, 0, 0, 0, 0}},
+        {"near",             {0, 0, 0, 0, 0, 0}},
+        {"small photo",      {0, 0, 0, 0, 0, 0}},
+        {"large photo",      {0, 0, 0, 0, 0, 0}},
+        {"barrel",           {1, 1, 0, 0, 0, 0}},
+        {"pincushion",       {1, 1, 0, 1, 1, 0}},
+        {"vignetting",       {0, 0, 0, 0, 0, 0}},
+        {"chromatic",        {0, 0, 0, 0, 0, 0}},
+        {"defocus",          {0, 0, 0, 0, 0, 0}},
+        {"bloom",            {1, 1, 0, 1, 1, 0}},
+        {"exposure",         {0, 0, 0, 0, 0, 0}},
+        {"smear",            {1, 0, 2, 0, 0, 1}},
+        {"rolling shutter",  {0, 0, 1, 0, 0, 0}},
+        {"refresh",          {1, 0, 2, 1, 0, 2}},
+        {"noise",            {0, 0, 0, 0, 0, 0}},
+        {"white balance",    {0, 0, 0, 0, 0, 0}},
+        {"jpeg",             {0, 0, 0, 0, 0, 0}},
+        {"mixed",            {0, 0, 1, 0, 0, 1}},
     };
     // clang-format on
     for (const auto& [Set, Floors] : Rows)
@@ -225,9 +225,10 @@ void TReaderCamerasTest::Sets()
         QCOMPARE(Case.Shown, TShown::Sweep);
         const TCameraShot Shot = Shoot(Case);
         KeepSample(Case, Shot.Photo);
-        TReadOptions WithLabels;
-        WithLabels.Digits = &Digits;
-        Grid.Add(Score(ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick)), Shot.Truth));
+        // As dadavidu3-read reads: the labels' digits known, with --grid and without.
+        TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;
+        WithGrid.Digits = WithLabels.Digits = &Digits;
+        Grid.Add(Score(ReadFrame(Shot.Photo, WithGrid), Shot.Truth));
         Labels.Add(Score(ReadFrame(Shot.Photo, WithLabels), Shot.Truth));
     }
     qInfo("%s: %d photos; with the grid %d read, %d within a pixel, %d wrong; by the labels %d read, %d within a "
@@ -270,9 +271,9 @@ void TReaderCamerasTest::BlackAndFlash()
     QVERIFY(Case.Shown != TShown::Sweep);
     const TCameraShot Shot = Shoot(Case);
     KeepSample(Case, Shot.Photo);
-    TReadOptions WithLabels;
-    WithLabels.Digits = &Digits;
-    const TFrameReading Grid = ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick));
+    TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;
+    WithGrid.Digits = WithLabels.Digits = &Digits;
+    const TFrameReading Grid = ReadFrame(Shot.Photo, WithGrid);
     const TFrameReading Labels = ReadFrame(Shot.Photo, WithLabels);
     qInfo("%s seed %llu (%s): seen %s with the grid, %s by the labels", qPrintable(Set), (unsigned long long)Seed,
           ShownName(Case.Shown), SeenName(Grid.Seen), SeenName(Labels.Seen));

@@ -54,6 +54,8 @@ private slots:
     void AMarkInOneGapIsNoReading();
     void LabelsOverruleAWrongGrid();
     void TotalAndGridMustAgree();
+    void LabelsAgreeingOnAnotherNumbering_data();
+    void LabelsAgreeingOnAnotherNumbering();
     void FollowerReadsAsTheFullSearch();
     void TwoPatternsInOnePicture_data();
     void TwoPatternsInOnePicture();
@@ -343,6 +345,43 @@ void TestReaderStages::AMarkInOneGapIsNoReading()
         const TFrameReading R = ReadFrame(Photo, Options);
         QVERIFY2(R.Lines.empty(), qPrintable(QString::number(R.Lines.empty() ? 0 : R.Lines[0].Ms)));
     }
+}
+
+using TLabelList = QList<QPair<int, int>>;
+
+void TestReaderStages::LabelsAgreeingOnAnotherNumbering_data()
+{
+    // Labels read at ticks 5, 10, ..., as tick, value; the scale's time of a tick 40 ms.
+    QTest::addColumn<TLabelList>("Labels");
+    QTest::addColumn<int>("Agree");
+    QTest::addColumn<int>("Consistent");
+    QTest::newRow("all right") << TLabelList{{5, 200}, {10, 400}, {15, 600}} << 3 << 0;
+    QTest::newRow("numbered a label step off")
+        << TLabelList{{5, 400}, {10, 600}, {15, 800}, {20, 1000}} << 0 << 4;
+    QTest::newRow("another time of a tick") << TLabelList{{5, 125}, {10, 250}, {15, 375}} << 0 << 3;
+    QTest::newRow("both, and one right") << TLabelList{{5, 250}, {10, 375}, {20, 625}, {25, 1000}}
+                                         << 1 << 3;
+    // Small blurred labels, each read wrong its own way (as a photo at 4 pixels a digit gave them).
+    QTest::newRow("misread each its own way")
+        << TLabelList{{20, 300}, {25, 2300}, {55, 3330}, {55, 2224}, {50, 2466}, {5, 395}, {45, 2305},
+                                  {40, 1406}, {30, 5290}, {15, 430}, {10, 400}, {50, 2000}}
+        << 2 << 0;
+    QTest::newRow("one label read twice alike") << TLabelList{{20, 300}, {20, 300}, {20, 300}} << 0 << 0;
+}
+
+void TestReaderStages::LabelsAgreeingOnAnotherNumbering()
+{
+    QFETCH(TLabelList, Labels);
+    QFETCH(int, Agree);
+    QFETCH(int, Consistent);
+    std::vector<TLabelSeen> Seen;
+    for (const auto& [Tick, Value] : Labels)
+        Seen.push_back({Point2d(0, 0), Tick, Value});
+    const TLabelCheck C = CompareLabels(Seen, 40);
+    QCOMPARE(C.Agree, Agree);
+    QCOMPARE(C.Disagree, int(Labels.size()) - Agree);
+    QVERIFY2(Consistent == 0 ? C.Consistent < 3 : C.Consistent == Consistent, qPrintable(QString::number(C.Consistent)));
+    QCOMPARE(C.AgreeTicks, Agree);
 }
 
 void TestReaderStages::LabelsOverruleAWrongGrid()
