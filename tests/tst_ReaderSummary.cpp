@@ -9,6 +9,7 @@
 #include "PictureFile.h"
 #include "Plot.h"
 #include "ReadFiles.h"
+#include "ReadRun.h"
 #include "Statistics.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -29,29 +30,6 @@
 #include <zlib.h>
 
 namespace {
-
-struct TRun {
-    QString Out, Err;
-    int Read = 0;
-    TReadReport Report;
-};
-
-TRun Run(const TReadCommand& Command)
-{
-    std::FILE* Out = std::tmpfile();
-    std::FILE* Err = std::tmpfile();
-    TRun R;
-    R.Read = ReadFiles(Command, Out, Err, &R.Report);
-    for (auto [F, Text] : {std::pair{Out, &R.Out}, std::pair{Err, &R.Err}}) {
-        std::rewind(F);
-        char Buffer[4096];
-        std::size_t N;
-        while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0)
-            *Text += QString::fromUtf8(Buffer, int(N));
-        std::fclose(F);
-    }
-    return R;
-}
 
 // The test window as a camera sees it at each moment of a simulated camera's frames: the flash for its first
 // 20 ms, the line until a little before the window's right edge, then black, in cycles of Interval ms.
