@@ -26,6 +26,9 @@ bool TFrameSource::Next(TDecodedFrame& Frame)
             std::rethrow_exception(std::exchange(FError, nullptr));
         return false;
     }
+    // A picture still held elsewhere (a shallow copy kept by whoever read it) is left to its holders.
+    if (Frame.Picture.u && Frame.Picture.u->refcount == 1 && FSpare.size() < FAhead)
+        FSpare.push_back(std::move(Frame.Picture));
     Frame = std::move(FFrames.front());
     FFrames.pop_front();
     Hold.unlock();
@@ -37,14 +40,18 @@ void TFrameSource::Decode()
 {
     try {
         for (;;) {
+            TDecodedFrame F;
             {
                 std::unique_lock<std::mutex> Hold(FLock);
                 FChanged.wait(Hold, [this] { return FStopped || FFrames.size() < FAhead; });
                 if (FStopped)
                     break;
+                if (!FSpare.empty()) {
+                    F.Picture = std::move(FSpare.back());
+                    FSpare.pop_back();
+                }
             }
             // Decoded outside the lock: the reading takes the frames before it meanwhile.
-            TDecodedFrame F;
             if (!FVideo->read(F.Picture) || F.Picture.empty())
                 break;
             F.DecoderMs = FVideo->get(cv::CAP_PROP_POS_MSEC);

@@ -14,6 +14,7 @@
 #include <memory>
 #include <mutex>
 #include <thread>
+#include <vector>
 
 struct TDecodedFrame {
     cv::Mat Picture;
@@ -31,7 +32,8 @@ public:
     TFrameSource& operator=(const TFrameSource&) = delete;
 
     // The next frame; false at the end of the video, or where it stops being decodable. What the decoder threw
-    // is thrown here, after the frames decoded before it.
+    // is thrown here, after the frames decoded before it. The picture Frame held before is decoded into again
+    // where nothing else holds it.
     bool Next(TDecodedFrame& Frame);
 
 private:
@@ -42,6 +44,9 @@ private:
     std::mutex FLock;
     std::condition_variable FChanged;
     std::deque<TDecodedFrame> FFrames;
+    // Pictures the reading is done with, for the decoder to decode into: a frame of 1080p is 6 MB, and memory
+    // taken afresh for each one costs the system as much time as decoding it.
+    std::vector<cv::Mat> FSpare;
     bool FEnded = false;   // the decoder gave its last frame
     bool FStopped = false; // the reading wants no more frames
     std::exception_ptr FError;

@@ -1,6 +1,6 @@
 // A video's frames decoded on a thread of their own: they come in the video's order with their time stamps, no
-// more than a few are held ahead of the reading, what the decoder throws reaches the reading after the frames
-// before it, and the thread ends however the reading ends.
+// more than a few are held ahead of the reading, a picture the reading still holds is not decoded into again, what
+// the decoder throws reaches the reading after the frames before it, and the thread ends however the reading ends.
 
 #include "FrameSource.h"
 
@@ -9,6 +9,8 @@
 #include <atomic>
 #include <memory>
 #include <stdexcept>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -83,6 +85,7 @@ void TestFrameSource::Frames()
     const auto Decoded = std::make_shared<TDecoded>();
     int Taken = 0;
     bool Threw = false;
+    std::vector<std::pair<cv::Mat, int>> Kept; // every tenth frame, held as a reader keeping a frame would
     {
         TFrameSource Source(std::make_unique<TScriptedVideo>(Count, ThrowAt, Decoded), std::size_t(Ahead));
         TDecodedFrame F;
@@ -92,6 +95,8 @@ void TestFrameSource::Frames()
                     break;
                 QCOMPARE(F.Picture.at<cv::Vec3b>(3, 5)[2], std::uint8_t(Taken % 256));
                 QCOMPARE(F.DecoderMs, (Taken + 1) * 10.0);
+                if (Taken % 10 == 0)
+                    Kept.push_back({F.Picture, Taken});
                 ++Taken;
                 // Memory stays flat: the decoder runs no more than Ahead frames ahead of the reading.
                 QVERIFY2(Decoded->Frames.load() <= Taken + Ahead, qPrintable(QString::number(Decoded->Frames.load())));
@@ -108,6 +113,9 @@ void TestFrameSource::Frames()
         // The source's end here stops the decoder where it stands and waits for it.
     }
     QVERIFY(Decoded->Frames.load() <= Taken + Ahead);
+    // The pictures the source decodes into again are the ones nobody holds.
+    for (const auto& [Picture, Number] : Kept)
+        QCOMPARE(Picture.at<cv::Vec3b>(0, 0)[0], std::uint8_t(Number % 256));
 }
 
 QTEST_APPLESS_MAIN(TestFrameSource)
