@@ -1,10 +1,13 @@
 // Frames read a second from videos of the test window (1080p at 60 fps, 720p at 240 fps), against decoding alone,
 // measured side by side in one run: each video is decoded once for the decoder's own rate, once more with every
-// frame read alone (ReadFrame), and once with the pattern followed from frame to frame (TFollower); and the time a
-// 12-megapixel photo takes to read.
+// frame read alone (ReadFrame), once with the pattern followed from frame to frame (TFollower), decoding and
+// reading taking turns, once followed with the decoder on a thread of its own (TFrameSource), and once by the
+// command's own path (ReadFiles, with that thread, the lines written to /dev/null); and the time a 12-megapixel
+// photo takes to read.
 //
 //   bench_Reader [--frames N]
 
+#include "FrameSource.h"
 #include "LargePages.h"
 #include "PatternPicture.h"
 #include "ReadFiles.h"
@@ -60,6 +63,20 @@ template <class TRead> std::pair<double, int> Rate(const std::string& File, TRea
     return {Frames / Seconds(Start), Readings};
 }
 
+// The same with the video decoded on a thread of its own while the frames before are read.
+template <class TRead> std::pair<double, int> RateDecodedAhead(const std::string& File, TRead Read)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    int Frames = 0, Readings = 0;
+    TFrameSource Source(std::make_unique<cv::VideoCapture>(File, cv::CAP_FFMPEG));
+    TDecodedFrame Frame;
+    while (Source.Next(Frame)) {
+        Readings += Read(Frame.Picture);
+        ++Frames;
+    }
+    return {Frames / Seconds(Start), Readings};
+}
+
 void BenchVideo(const char* What, const std::string& File, const TTestParameters& P)
 {
     const TReadOptions Options(0, double(P.GridTick));
@@ -68,8 +85,23 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     TFollower Follower(Options);
     const auto [Followed, FollowedRead] =
         Rate(File, [&](const cv::Mat& F) { return int(!Follower.Read(F).Lines.empty()); });
-    std::printf("| %-26s | %5d | %8.1f | %8.1f | %5.2f | %8.1f | %5.2f | %4ld | %d, %d |\n", What, Frames, Decode, Alone,
-                Alone / Decode, Followed, Followed / Decode, Follower.Searches(), AloneRead, FollowedRead);
+    TFollower Ahead(Options);
+    const auto [FollowedAhead, AheadRead] =
+        RateDecodedAhead(File, [&](const cv::Mat& F) { return int(!Ahead.Read(F).Lines.empty()); });
+    // The command's path, with the grid given as --grid gives it.
+    TReadCommand Command;
+    Command.Options = Options;
+    Command.Files = {File};
+    std::FILE* Null = std::fopen("/dev/null", "w");
+    const auto Start = std::chrono::steady_clock::now();
+    const int CommandRead = ReadFiles(Command, Null, Null);
+    const double Whole = Frames / Seconds(Start);
+    std::fclose(Null);
+    std::printf("| %-14s | %5d | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f | %6.1f | %5.2f "
+                "| %d, %d, %d; %d |\n",
+                What, Frames, Decode, Alone, Alone / Decode, Followed, Followed / Decode, Follower.Searches(),
+                FollowedAhead, FollowedAhead / Decode, Whole, Whole / Decode, AloneRead, FollowedRead, AheadRead,
+                CommandRead);
 }
 
 } // namespace
@@ -100,8 +132,9 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_Reader: no MP4 encoder\n");
         return 1;
     }
-    std::printf("| video                      | frames | decode/s | read/s | ratio | followed/s | ratio | searches | "
-                "frames read (alone, followed) |\n|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| video | frames | decode/s | read/s | ratio | followed/s | ratio | searches | decoded ahead, "
+                "followed/s | ratio | ReadFiles/s | ratio | frames read (alone, followed, decoded ahead; ReadFiles: "
+                "showing the pattern) |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     BenchVideo("1080p, 60 fps", Hd, P);
     BenchVideo("720p, 240 fps", Slow, P);
 

@@ -1,5 +1,6 @@
 #include "ReadFiles.h"
 
+#include "FrameSource.h"
 #include "PictureFile.h"
 #include "Plot.h"
 
@@ -7,7 +8,9 @@
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
 
+#include <algorithm>
 #include <cerrno>
+#include <chrono>
 #include <cmath>
 #include <cstdlib>
 #include <filesystem>
@@ -209,6 +212,25 @@ bool ParseReadCommand(const std::vector<std::string>& Arguments, TReadCommand& C
     return true;
 }
 
+std::string ProgressText(const std::string& File, long Frames, double Total, double FramesASecond, std::size_t Width)
+{
+    std::string Tail = ": " + std::to_string(Frames);
+    if (std::isfinite(Total) && Total > 0 && Total >= double(Frames))
+        Tail += " of " + std::to_string(std::llround(Total));
+    Tail += " frames";
+    if (std::isfinite(FramesASecond) && FramesASecond > 0)
+        Tail += ", " + Fixed(FramesASecond) + " a second";
+    if (File.size() + Tail.size() <= Width)
+        return File + Tail;
+    // The end of a path names the file; its beginning is the folders it lies in.
+    static const std::string Cut = "...";
+    const std::size_t Keep = Width > Tail.size() + Cut.size() ? Width - Tail.size() - Cut.size() : 0;
+    std::size_t From = File.size() - std::min(Keep, File.size());
+    while (From < File.size() && (static_cast<unsigned char>(File[From]) & 0xC0) == 0x80)
+        ++From; // not in the middle of a character of a name in UTF-8
+    return Cut + File.substr(From) + Tail;
+}
+
 double FrameTime(double DecoderMs, long Number, double PreviousMs, double BeforePreviousMs, double Fps)
 {
     if (Number == 0)
@@ -235,6 +257,54 @@ bool TooLarge(const std::string& File, std::FILE* Err)
                  File.c_str(), Width, Height, PictureLimitPixels / 1e6);
     return true;
 }
+
+// The progress line of the video being read, where the command asks for one: shown once the video has taken a
+// while, rewritten a few times a second, and cleared when the video ends so that the messages after it start on a
+// clean line.
+class TProgressLine {
+public:
+    TProgressLine(const TReadCommand& Command, std::FILE* Err, const std::string& File, double Total)
+        : FShow(Command.Progress), FAfter(Command.ProgressAfterSeconds), FErr(Err), FFile(File), FTotal(Total)
+    {
+    }
+    ~TProgressLine() { Clear(); }
+    TProgressLine(const TProgressLine&) = delete;
+    TProgressLine& operator=(const TProgressLine&) = delete;
+
+    void Read(long Frames)
+    {
+        if (!FShow)
+            return;
+        const double Seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - FStart).count();
+        if (Seconds < FAfter || Seconds < FNext)
+            return;
+        FNext = Seconds + 0.25;
+        const std::string Text = ProgressText(FFile, Frames, FTotal, Seconds > 0 ? Frames / Seconds : 0);
+        // Padded to the longest line shown, which a shorter one would leave the end of standing.
+        std::fprintf(FErr, "\r%s%*s", Text.c_str(), int(FShown > Text.size() ? FShown - Text.size() : 0), "");
+        std::fflush(FErr);
+        FShown = std::max(FShown, Text.size());
+    }
+
+    void Clear()
+    {
+        if (FShown == 0)
+            return;
+        std::fprintf(FErr, "\r%*s\r", int(FShown), "");
+        std::fflush(FErr);
+        FShown = 0;
+    }
+
+private:
+    bool FShow;
+    double FAfter;
+    std::FILE* FErr;
+    std::string FFile;
+    double FTotal;
+    std::chrono::steady_clock::time_point FStart = std::chrono::steady_clock::now();
+    double FNext = 0;
+    std::size_t FShown = 0; // the length of the longest line shown, 0 while none is
+};
 
 void Count(std::vector<std::pair<std::string, int>>& Counts, const std::string& Reason)
 {
@@ -292,22 +362,32 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
         }
         // FFmpeg reads every common format, and OpenCV's own reader its MJPEG files; the other back ends (camera
         // drivers, GStreamer's plugins) are not asked about a file.
-        cv::VideoCapture Video(File, cv::CAP_FFMPEG);
-        if (!Video.isOpened())
-            Video.open(File, cv::CAP_OPENCV_MJPEG);
-        if (Video.isOpened() && Video.get(cv::CAP_PROP_FRAME_WIDTH) * Video.get(cv::CAP_PROP_FRAME_HEIGHT) >
-                                    PictureLimitPixels) {
+        auto Video = std::make_unique<cv::VideoCapture>(File, cv::CAP_FFMPEG);
+        if (!Video->isOpened())
+            Video->open(File, cv::CAP_OPENCV_MJPEG);
+        if (Video->isOpened() && Video->get(cv::CAP_PROP_FRAME_WIDTH) * Video->get(cv::CAP_PROP_FRAME_HEIGHT) >
+                                     PictureLimitPixels) {
             std::fprintf(Err, "%s: frames of %.0f x %.0f pixels, more than the %.0f megapixels the reader decodes\n",
-                         File.c_str(), Video.get(cv::CAP_PROP_FRAME_WIDTH), Video.get(cv::CAP_PROP_FRAME_HEIGHT),
+                         File.c_str(), Video->get(cv::CAP_PROP_FRAME_WIDTH), Video->get(cv::CAP_PROP_FRAME_HEIGHT),
                          PictureLimitPixels / 1e6);
             continue;
         }
-        cv::Mat Frame;
-        if (!Video.isOpened() || !Video.read(Frame) || Frame.empty()) {
+        if (!Video->isOpened()) {
             std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());
             continue;
         }
-        const double Fps = Video.get(cv::CAP_PROP_FPS);
+        // What the container says of the video is asked before its decoder has a thread of its own.
+        const double Fps = Video->get(cv::CAP_PROP_FPS);
+        const double FrameCount = Video->get(cv::CAP_PROP_FRAME_COUNT);
+        // Frames are decoded while the ones before them are read; the reading below stays one frame after another,
+        // in the video's order, as the follower needs.
+        TFrameSource Source(std::move(Video));
+        TDecodedFrame Frame;
+        if (!Source.Next(Frame)) {
+            std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());
+            continue;
+        }
+        TProgressLine Progress(Command, Err, File, FrameCount);
         long Number = 0, Shown = 0;
         double Previous = 0, BeforePrevious = 0;
         TVideoPlot Data;
@@ -322,17 +402,17 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
         auto Follower = std::make_unique<TFollower>(Options);
         bool Looked = false, Copies = false;
         do {
-            const double Ms = FrameTime(Video.get(cv::CAP_PROP_POS_MSEC), Number, Previous, BeforePrevious, Fps);
+            const double Ms = FrameTime(Frame.DecoderMs, Number, Previous, BeforePrevious, Fps);
             BeforePrevious = Previous;
             Previous = Ms;
             TPictureReading P;
             if (!Looked || Copies) {
-                const std::vector<TFrameReading> Patterns = ReadPatterns(Frame, Options);
+                const std::vector<TFrameReading> Patterns = ReadPatterns(Frame.Picture, Options);
                 P = ReadPicture(Patterns, Command.Glass);
                 Looked = !Patterns.front().Where.empty();
                 Copies = Patterns.size() > 1;
             } else
-                P.Main = Follower->Read(Frame);
+                P.Main = Follower->Read(Frame.Picture);
             const TFrameReading& R = P.Main;
             if (Options.GridMs <= 0 && R.LabelGridMs > 0) {
                 Options.GridMs = R.LabelGridMs;
@@ -357,7 +437,9 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
                 Latencies.push_back({P.Glass.LatencyMs, P.Glass.Uncertainty});
             V.FrameTimesMs.push_back(Ms);
             ++Number;
-        } while (Video.read(Frame) && !Frame.empty());
+            Progress.Read(Number);
+        } while (Source.Next(Frame));
+        Progress.Clear();
         Read += int(Shown);
         V.Timing = MeasureCameraTiming(Data.Frames);
         V.Latencies = Summarise(Latencies);

@@ -9,6 +9,7 @@
 #include "Reader.h"
 #include "Statistics.h"
 
+#include <cstddef>
 #include <cstdio>
 #include <string>
 #include <utility>
@@ -20,6 +21,10 @@ struct TReadCommand {
     bool Csv = false;
     std::string Plot; // the plot's file, where one is asked for
     std::vector<std::string> Files;
+    // A line on the message stream that says how far a video's reading has come, rewritten in place; for a user
+    // who watches a terminal while the readings go to a file. It shows once a video has taken ProgressAfterSeconds.
+    bool Progress = false;
+    double ProgressAfterSeconds = 2;
 };
 
 // What the readings of one run added up to, as printed under them.
@@ -50,3 +55,9 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
 // The time stamp of a video's frame where the decoder gave none (the frames drained from it at the end come with
 // 0) or one that goes back: the one before plus a frame at the stream's rate, else at the last interval seen.
 double FrameTime(double DecoderMs, long Number, double PreviousMs, double BeforePreviousMs, double Fps);
+
+// The progress line of a video: its file, the frames read, of how many where the container says (Total; 0 or less
+// where it does not, or where more have been read than it said), and frames a second. At most Width characters:
+// the file's name loses its beginning where the line would be longer, so that the line never wraps.
+std::string ProgressText(const std::string& File, long Frames, double Total, double FramesASecond,
+                         std::size_t Width = 79);

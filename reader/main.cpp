@@ -66,6 +66,10 @@ int main(int argc, char** argv)
         return 2;
     }
     Messages = OwnStandardError();
+    // A video's progress is shown where the user watches the messages on a terminal and the readings go elsewhere;
+    // where the readings come to the terminal themselves, they show how far it has come, and a line rewritten in
+    // place would break into them.
+    Command.Progress = isatty(fileno(Messages)) && !isatty(STDOUT_FILENO);
     // The labels' font and the plots, without a display: the reader shows no window, and Qt's notes on its set-up
     // (a runtime folder not set) are not the reader's to print.
     qputenv("QT_QPA_PLATFORM", "offscreen");

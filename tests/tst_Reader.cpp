@@ -5,6 +5,7 @@
 #include "DigitGlyphs.h"
 #include "PatternPicture.h"
 #include "ReadFiles.h"
+#include "ReadRun.h"
 #include "Reader.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -63,29 +64,6 @@ const TDigitGlyphs& Digits()
 
 // One window pixel's worth of time.
 double PixelMs(const TTestParameters& P, QSize Size) { return double(P.TotalTime) / Size.width(); }
-
-// What the reader prints for the files, and the number of frames it read.
-struct TRun {
-    QString Out, Err;
-    int Read = 0;
-};
-
-TRun Run(const TReadCommand& Command)
-{
-    std::FILE* Out = std::tmpfile();
-    std::FILE* Err = std::tmpfile();
-    TRun R;
-    R.Read = ReadFiles(Command, Out, Err);
-    for (auto [F, Text] : {std::pair{Out, &R.Out}, std::pair{Err, &R.Err}}) {
-        std::rewind(F);
-        char Buffer[4096];
-        std::size_t N;
-        while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0)
-            *Text += QString::fromUtf8(Buffer, int(N));
-        std::fclose(F);
-    }
-    return R;
-}
 
 } // namespace
 

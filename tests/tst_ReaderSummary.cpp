@@ -9,6 +9,7 @@
 #include "PictureFile.h"
 #include "Plot.h"
 #include "ReadFiles.h"
+#include "ReadRun.h"
 #include "Statistics.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -29,29 +30,6 @@
 #include <zlib.h>
 
 namespace {
-
-struct TRun {
-    QString Out, Err;
-    int Read = 0;
-    TReadReport Report;
-};
-
-TRun Run(const TReadCommand& Command)
-{
-    std::FILE* Out = std::tmpfile();
-    std::FILE* Err = std::tmpfile();
-    TRun R;
-    R.Read = ReadFiles(Command, Out, Err, &R.Report);
-    for (auto [F, Text] : {std::pair{Out, &R.Out}, std::pair{Err, &R.Err}}) {
-        std::rewind(F);
-        char Buffer[4096];
-        std::size_t N;
-        while ((N = std::fread(Buffer, 1, sizeof Buffer, F)) > 0)
-            *Text += QString::fromUtf8(Buffer, int(N));
-        std::fclose(F);
-    }
-    return R;
-}
 
 // The test window as a camera sees it at each moment of a simulated camera's frames: the flash for its first
 // 20 ms, the line until a little before the window's right edge, then black, in cycles of Interval ms.
@@ -185,6 +163,11 @@ private slots:
     void PictureSizes();
     void HugePictureRefused();
     void LongVideoHoldsMemoryFlat();
+    void VideoCutShort_data();
+    void VideoCutShort();
+    void ProgressText_data();
+    void ProgressText();
+    void ProgressLine();
     void DecodersKeptQuiet();
 };
 
@@ -869,6 +852,161 @@ void TestReaderSummary::LongVideoHoldsMemoryFlat()
     QCOMPARE(Run(Command).Report.Videos.at(0).FrameTimesMs.size(), std::size_t(1500));
     const long Grown = PeakKilobytes() - AfterShort;
     QVERIFY2(Grown < 10'000, qPrintable(QString("the peak grew by %1 kB over 1200 more frames").arg(Grown)));
+}
+
+namespace {
+
+// A film of the window at 100 frames a second, Count frames from its flash on, as an MJPEG AVI.
+std::string FilmedWindow(const QTemporaryDir& Dir, const QString& Name, int Count)
+{
+    TFilmedWindow Window(QSize(640, 368), {700, 20, 640, 20}, 610);
+    std::vector<cv::Mat> Frames;
+    for (int K = 0; K < Count; ++K) {
+        bool Flash;
+        double Elapsed;
+        Frames.push_back(Window.At(K * 10.0, Flash, Elapsed));
+    }
+    const std::string File = Dir.filePath(Name).toStdString();
+    return WriteVideo(File, 100, Frames) ? File : std::string();
+}
+
+// The lines of a CSV run that stand for frames: neither the head nor the summary.
+QStringList FrameLines(const QString& Out)
+{
+    QStringList Lines;
+    for (const QString& L : Out.split('\n', Qt::SkipEmptyParts).mid(1))
+        if (!L.startsWith('#'))
+            Lines << L;
+    return Lines;
+}
+
+} // namespace
+
+void TestReaderSummary::VideoCutShort_data()
+{
+    // A copy of a video that stops part of the way through, as a download or a recording broken off leaves one:
+    // what it holds is read, and its frames read as the same frames of the whole video do.
+    QTest::addColumn<double>("Kept"); // of the file's bytes
+    QTest::newRow("two thirds") << 2.0 / 3;
+    QTest::newRow("a tenth") << 0.1;
+    QTest::newRow("into the second frame") << -1.0;
+}
+
+void TestReaderSummary::VideoCutShort()
+{
+    QFETCH(double, Kept);
+    QTemporaryDir Dir;
+    const int Count = 90;
+    const std::string Whole = FilmedWindow(Dir, "whole.avi", Count);
+    QVERIFY(!Whole.empty());
+    const std::string Cut = Dir.filePath("cut.avi").toStdString();
+    QVERIFY(QFile::copy(QString::fromStdString(Whole), QString::fromStdString(Cut)));
+    const qint64 Size = QFileInfo(QString::fromStdString(Whole)).size();
+    // The frames are of much the same size: a frame and a half's worth of bytes ends inside the second one.
+    QFile::resize(QString::fromStdString(Cut), Kept > 0 ? qint64(Size * Kept) : Size * 3 / (2 * Count));
+    TReadCommand Command;
+    Command.Csv = true;
+    Command.Options.GridMs = 20;
+    Command.Files = {Whole};
+    const TRun All = Run(Command);
+    Command.Files = {Cut};
+    const TRun Part = Run(Command);
+    QVERIFY2(All.Err.isEmpty(), qPrintable(All.Err));
+    QVERIFY2(Part.Err.isEmpty(), qPrintable(Part.Err));
+    const QStringList AllLines = FrameLines(All.Out), PartLines = FrameLines(Part.Out);
+    QCOMPARE(AllLines.size(), Count);
+    QVERIFY2(!PartLines.isEmpty() && PartLines.size() < Count, qPrintable(Part.Out));
+    if (Kept > 0)
+        QVERIFY2(std::abs(PartLines.size() - Kept * Count) < 0.1 * Count, qPrintable(QString::number(PartLines.size())));
+    // The last frame is what the decoder made of the part of it that is there.
+    for (qsizetype I = 0; I + 1 < PartLines.size(); ++I)
+        QCOMPARE(PartLines[I].section(',', 1), AllLines[I].section(',', 1));
+    QCOMPARE(PartLines.last().section(',', 1, 2), AllLines[PartLines.size() - 1].section(',', 1, 2));
+    QVERIFY2(Part.Out.contains(QString("cut.avi: %1 frames, ").arg(PartLines.size())), qPrintable(Part.Out));
+}
+
+void TestReaderSummary::ProgressText_data()
+{
+    QTest::addColumn<QString>("File");
+    QTest::addColumn<int>("Frames");
+    QTest::addColumn<double>("Total");
+    QTest::addColumn<double>("Rate");
+    QTest::addColumn<QString>("Expected");
+    const QString Long = "/home/user/Videos/" + QString(40, 'a') + "/slow-motion-240fps-of-the-window.mp4";
+    QTest::newRow("the container's count") << "clip.mp4" << 1234 << 5000.0 << 87.26
+                                           << "clip.mp4: 1234 of 5000 frames, 87.3 a second";
+    QTest::newRow("the last frame of the count") << "clip.mp4" << 5000 << 5000.0 << 90.0
+                                                 << "clip.mp4: 5000 of 5000 frames, 90.0 a second";
+    QTest::newRow("no count in the container") << "clip.mp4" << 1234 << 0.0 << 87.26
+                                               << "clip.mp4: 1234 frames, 87.3 a second";
+    QTest::newRow("a count that is not a number") << "clip.mp4" << 12 << double(NAN) << 6.0
+                                                  << "clip.mp4: 12 frames, 6.0 a second";
+    QTest::newRow("more frames than the container said") << "clip.mp4" << 5001 << 5000.0 << 87.26
+                                                         << "clip.mp4: 5001 frames, 87.3 a second";
+    QTest::newRow("no rate yet") << "clip.mp4" << 0 << 5000.0 << 0.0 << "clip.mp4: 0 of 5000 frames";
+    QTest::newRow("a long path loses its folders")
+        << Long << 123456 << 200000.0 << 240.0
+        << "...low-motion-240fps-of-the-window.mp4: 123456 of 200000 frames, 240.0 a second";
+    // "é" is two bytes, and 79 characters would cut the name between them, leaving half a character on the
+    // terminal.
+    QTest::newRow("a name cut beside a character, not in it")
+        << QString("/films/") + QString(60, 'b') + QString::fromUtf8("é") + QString(61, 'c') + ".avi" << 7 << 0.0 << 0.0
+        << QString("...") + QString(61, 'c') + ".avi: 7 frames";
+}
+
+void TestReaderSummary::ProgressText()
+{
+    QFETCH(QString, File);
+    QFETCH(int, Frames);
+    QFETCH(double, Total);
+    QFETCH(double, Rate);
+    QFETCH(QString, Expected);
+    const std::string Text = ::ProgressText(File.toStdString(), Frames, Total, Rate, 79);
+    QCOMPARE(QString::fromStdString(Text), Expected);
+    QVERIFY(Text.size() <= 79);
+}
+
+void TestReaderSummary::ProgressLine()
+{
+    // Where the command asks for it, a video's progress is shown on the message stream and cleared at the end of
+    // the file, before the message about the next one; the readings are the same as without it.
+    QTemporaryDir Dir;
+    const int Count = 60;
+    const std::string Video = FilmedWindow(Dir, "film.avi", Count);
+    QVERIFY(!Video.empty());
+    const std::string NotAVideo = Dir.filePath("notes.txt").toStdString();
+    {
+        QFile F(QString::fromStdString(NotAVideo));
+        QVERIFY(F.open(QIODevice::WriteOnly));
+        F.write("not a film\n");
+    }
+    const QString Message = QString::fromStdString(NotAVideo) + ": not an image or video that can be decoded\n";
+    TReadCommand Command;
+    Command.Options.GridMs = 20;
+    Command.Files = {Video, NotAVideo};
+    const TRun Plain = Run(Command);
+    QCOMPARE(Plain.Err, Message);
+    Command.Progress = true;
+    Command.ProgressAfterSeconds = 0; // shown from the first frame on
+    const TRun Shown = Run(Command);
+    QCOMPARE(Shown.Out, Plain.Out);
+    QVERIFY2(Shown.Err.startsWith('\r') && Shown.Err.endsWith(Message), qPrintable(Shown.Err));
+    const QString Progress = Shown.Err.chopped(Message.size());
+    // Each update rewrites the line from its start; the last one, all blanks, leaves the cursor at the start of an
+    // empty line.
+    const QStringList Updates = Progress.mid(1).split('\r');
+    QVERIFY2(Updates.size() >= 3, qPrintable(Progress));
+    QCOMPARE(Updates.last(), QString());
+    QVERIFY(!Updates[Updates.size() - 2].isEmpty());
+    QCOMPARE(Updates[Updates.size() - 2].trimmed(), QString());
+    const QString First = Updates.first();
+    QVERIFY2(First.startsWith(QString::fromStdString(Video) + ": 1 of " + QString::number(Count) + " frames"),
+             qPrintable(First));
+    // The blanks cover the longest line shown.
+    qsizetype Longest = 0;
+    for (const QString& U : Updates.mid(0, Updates.size() - 2))
+        Longest = std::max(Longest, U.size());
+    QCOMPARE(Updates[Updates.size() - 2].size(), Longest);
 }
 
 void TestReaderSummary::DecodersKeptQuiet()
