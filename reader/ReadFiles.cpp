@@ -407,7 +407,10 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
             Previous = Ms;
             TPictureReading P;
             if (!Looked || Copies) {
-                const std::vector<TFrameReading> Patterns = ReadPatterns(Frame.Picture, Options);
+                // (Until the pattern is seen, the follower reads the first one, so that the next frame needs no
+                // search of its own.)
+                const std::vector<TFrameReading> Patterns =
+                    ReadPatterns(Frame.Picture, Options, Looked ? nullptr : Follower.get());
                 P = ReadPicture(Patterns, Command.Glass);
                 Looked = !Patterns.front().Where.empty();
                 Copies = Patterns.size() > 1;

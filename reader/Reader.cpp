@@ -164,12 +164,12 @@ TFrameReading TFollower::Read(const cv::Mat& Bgr)
     return Result;
 }
 
-std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options)
+std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options, TFollower* Follower)
 {
     // Each pattern read is blanked out of the picture, a little beyond its strips, and the rest read again.
     constexpr int MostPatterns = 4;
     constexpr double Beyond = 0.03;
-    std::vector<TFrameReading> Out{ReadFrame(Bgr, Options)};
+    std::vector<TFrameReading> Out{Follower ? Follower->Read(Bgr) : ReadFrame(Bgr, Options)};
     cv::Mat Rest;
     while (int(Out.size()) < MostPatterns && !Out.back().Where.empty()) {
         if (Rest.empty())

@@ -77,5 +77,6 @@ private:
 };
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),
-// largest first; one element, as ReadFrame gives it, where the picture shows one pattern or none.
-std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options);
+// largest first; one element, as ReadFrame gives it, where the picture shows one pattern or none. Where Follower
+// is given, the first pattern is read by it (and its geometry kept for a video's next frame).
+std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options, TFollower* Follower = nullptr);
