@@ -169,21 +169,27 @@ std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& 
     // Each pattern read is blanked out of the picture, a little beyond its strips, and the rest read again.
     constexpr int MostPatterns = 4;
     constexpr double Beyond = 0.03;
-    std::vector<TFrameReading> Out{Follower ? Follower->Read(Bgr) : ReadFrame(Bgr, Options)};
+    TFrameReading Last = Follower ? Follower->Read(Bgr) : ReadFrame(Bgr, Options);
+    std::vector<TFrameReading> Out{Last};
     cv::Mat Rest;
-    while (int(Out.size()) < MostPatterns && !Out.back().Where.empty()) {
+    for (int Read = 1; Read < MostPatterns && !Last.Where.empty(); ++Read) {
         if (Rest.empty())
             Rest = Bgr.clone();
-        const cv::Rect2d& W = Out.back().Where;
+        const cv::Rect2d& W = Last.Where;
         const double Grow = Beyond * std::max(W.width, W.height);
         cv::rectangle(Rest, cv::Rect(cv::Point(int(W.x - Grow), int(W.y - Grow)),
                                      cv::Point(int(W.br().x + Grow) + 1, int(W.br().y + Grow) + 1)),
                       cv::Scalar::all(0), cv::FILLED);
-        TFrameReading Next = ReadFrame(Rest, Options);
-        if (Next.Where.empty())
+        Last = ReadFrame(Rest, Options);
+        if (Last.Where.empty())
             break;
-        Out.push_back(std::move(Next));
+        Out.push_back(Last);
     }
+    // Yellow lines that are not the window's (a poster, a cable: no ticks on them) are no pattern where anything
+    // else in the picture shows one.
+    if (std::any_of(Out.begin(), Out.end(), [](const TFrameReading& R) { return R.Seen != TSeen::None; }))
+        Out.erase(std::remove_if(Out.begin(), Out.end(), [](const TFrameReading& R) { return R.Seen == TSeen::None; }),
+                  Out.end());
     std::stable_sort(Out.begin(), Out.end(),
                      [](const TFrameReading& A, const TFrameReading& B) { return A.Where.area() > B.Where.area(); });
     return Out;

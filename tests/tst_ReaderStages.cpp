@@ -464,6 +464,8 @@ void TestReaderStages::TwoPatternsInOnePicture_data()
     QTest::newRow("two thirds, 400 ms behind") << 0.66 << 300 << 0;
     QTest::newRow("two fifths, JPEG 70") << 0.42 << 650 << 70;
     QTest::newRow("an earlier cycle's") << 0.5 << 900 << 70;
+    // Three yellow stripes beside the window, longer than its strips and with no ticks on them (a poster).
+    QTest::newRow("yellow stripes, no copy") << -1.0 << 0 << 0;
 }
 
 void TestReaderStages::TwoPatternsInOnePicture()
@@ -483,7 +485,11 @@ void TestReaderStages::TwoPatternsInOnePicture()
         Pipeline.JpegQuality = Quality;
         const cv::Mat Copy = Photograph(WindowPicture(WindowSize, Params, Copied), Pipeline);
         Copy.copyTo(Picture(cv::Rect(Window.cols + 40, Window.rows - Copy.rows / 3, Copy.cols, Copy.rows)));
-    }
+    } else if (Scale < 0)
+        for (int K = 0; K < 3; ++K) {
+            const int Y = Window.rows + 80 + K * 110;
+            cv::line(Picture, cv::Point(20, Y), cv::Point(Picture.cols - 20, Y + 10), cv::Scalar(0, 230, 240), 4);
+        }
     const std::vector<TFrameReading> R = ReadPatterns(Picture, {0, 25});
     QCOMPARE(R.size(), std::size_t(Scale > 0 ? 2 : 1));
     const double Pixel = 1000.0 / WindowSize.width();
