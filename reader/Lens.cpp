@@ -181,10 +181,31 @@ TLensMaps LensMaps(cv::Size Size, const TLens& Lens)
     return {MapX, MapY};
 }
 
-cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps, cv::Mat3f Out)
+cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps, cv::Mat3f Out, cv::Rect Region)
 {
-    cv::remap(Picture, Out, Maps.X, Maps.Y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    if (Region.empty()) {
+        cv::remap(Picture, Out, Maps.X, Maps.Y, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+        return Out;
+    }
+    Out.create(Picture.size());
+    Region &= cv::Rect(0, 0, Picture.cols, Picture.rows);
+    cv::Mat3f Part = Out(Region);
+    cv::remap(Picture, Part, Maps.X(Region), Maps.Y(Region), cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar(0, 0, 0));
     return Out;
+}
+
+cv::Rect TakenFrom(const TLensMaps& Maps, cv::Rect Region)
+{
+    Region &= cv::Rect(0, 0, Maps.X.cols, Maps.X.rows);
+    if (Region.empty())
+        return {};
+    double X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+    cv::minMaxLoc(Maps.X(Region), &X0, &X1);
+    cv::minMaxLoc(Maps.Y(Region), &Y0, &Y1);
+    // (Each pixel is taken between the four around its point.)
+    return cv::Rect(cv::Point(int(std::floor(X0)) - 1, int(std::floor(Y0)) - 1),
+                    cv::Point(int(std::ceil(X1)) + 2, int(std::ceil(Y1)) + 2));
 }
 
 } // namespace Reading

@@ -31,7 +31,11 @@ struct TLensMaps {
 
 TLensMaps LensMaps(cv::Size Size, const TLens& Lens);
 
-// The picture as an undistorted lens would have taken it, of the same size.
-cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps, cv::Mat3f Into = {});
+// The picture as an undistorted lens would have taken it, of the same size, written into Into's buffer where it
+// has that size. Where Region is given, only its pixels are written, the rest as Into held it.
+cv::Mat3f Undistorted(const cv::Mat3f& Picture, const TLensMaps& Maps, cv::Mat3f Into = {}, cv::Rect Region = {});
+
+// The part of the picture the lens took that the undistorted picture's Region is made from.
+cv::Rect TakenFrom(const TLensMaps& Maps, cv::Rect Region);
 
 } // namespace Reading

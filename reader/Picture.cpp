@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <vector>
 
 namespace Reading {
 
@@ -11,33 +12,41 @@ namespace {
 // The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1: a white
 // balance that makes the white ticks white again. Written into Out, whose buffer is reused where it has the
 // picture's size already (a video's frames, one after another).
-void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, double& Brightest)
+// Which pixels of row Y the white balance counts: every Stride-th, from an offset that changes from row to row
+// by a hash, so that no thin line, at any angle, falls between the pixels counted.
+constexpr int Stride = 4;
+int FirstCounted(int Y) { return int((std::uint32_t(Y) * 2654435761u) >> 30); }
+
+void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Brightest)
 {
-    // Two histograms for alternate pixels: a run of pixels of one value (a black window) then counts into two
-    // places by turns rather than waiting on one.
+    // The brightest thousandth, from a quarter of the pixels: two histograms for alternate ones, so that a run of
+    // pixels of one value (a black window) counts into two places by turns rather than waiting on one.
     int Histogram[2][3][256] = {};
+    double Total = 0;
     for (int Y = 0; Y < Bgr.rows; ++Y) {
         const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y);
         const int End = Bgr.cols * 3;
-        int X = 0;
-        for (; X + 6 <= End; X += 6) {
+        int X = 3 * FirstCounted(Y);
+        const int First = X;
+        for (; X + 3 * Stride + 3 <= End; X += 6 * Stride) {
             ++Histogram[0][0][Row[X]];
             ++Histogram[0][1][Row[X + 1]];
             ++Histogram[0][2][Row[X + 2]];
-            ++Histogram[1][0][Row[X + 3]];
-            ++Histogram[1][1][Row[X + 4]];
-            ++Histogram[1][2][Row[X + 5]];
+            ++Histogram[1][0][Row[X + 3 * Stride]];
+            ++Histogram[1][1][Row[X + 3 * Stride + 1]];
+            ++Histogram[1][2][Row[X + 3 * Stride + 2]];
         }
-        for (; X < End; X += 3) {
+        for (; X < End; X += 3 * Stride) {
             ++Histogram[0][0][Row[X]];
             ++Histogram[0][1][Row[X + 1]];
             ++Histogram[0][2][Row[X + 2]];
         }
+        Total += First < End ? (End - First - 1) / (3 * Stride) + 1 : 0;
     }
-    const double Total = double(Bgr.total());
     Brightest = 0;
-    // Each channel's levels in floats at its gain, clipped at 1.5: one look-up a sample.
-    float Level[3][256];
+    // Each channel's levels at its gain, clipped at 1.5; the gains laid out as a row's samples are, so that a row
+    // is converted by one multiplication a sample, many at a time.
+    float Gain[3];
     for (int C = 0; C < 3; ++C) {
         double Above = 0;
         int Top = 255;
@@ -47,31 +56,32 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, double& Brightest)
                 break;
         }
         Brightest = std::max(Brightest, double(Top));
-        const float Gain = float(1.0 / std::max(Top, 24));
-        for (int V = 0; V < 256; ++V)
-            Level[C][V] = std::min(float(V) * Gain, 1.5f);
+        Gain[C] = float(1.0 / std::max(Top, 24));
     }
     Out.create(Bgr.rows, Bgr.cols);
-    for (int Y = 0; Y < Bgr.rows; ++Y) {
-        const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y);
-        float* To = Out.ptr<float>(Y);
-        for (int X = 0; X < Bgr.cols * 3; X += 3) {
-            To[X] = Level[0][Row[X]];
-            To[X + 1] = Level[1][Row[X + 1]];
-            To[X + 2] = Level[2][Row[X + 2]];
-        }
+    Region = Region.empty() ? cv::Rect(0, 0, Bgr.cols, Bgr.rows) : Region & cv::Rect(0, 0, Bgr.cols, Bgr.rows);
+    const int Samples = 3 * Region.width;
+    std::vector<float> Gains(std::size_t(std::max(Samples, 0)));
+    for (int X = 0; X < Samples; ++X)
+        Gains[std::size_t(X)] = Gain[X % 3];
+    const float* G = Gains.data();
+    for (int Y = Region.y; Y < Region.br().y; ++Y) {
+        const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x;
+        float* To = Out.ptr<float>(Y) + 3 * Region.x;
+        for (int X = 0; X < Samples; ++X)
+            To[X] = std::min(float(Row[X]) * G[X], 1.5f);
     }
 }
 
 } // namespace
 
-TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into)
+TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into, cv::Rect Region)
 {
     if (Bgr.empty() || Bgr.type() != CV_8UC3 || Bgr.cols < 32 || Bgr.rows < 32)
         return TRefusal{TSeen::None, "the picture is empty or too small"};
     double Brightest = 0;
     cv::Mat3f Picture = Into;
-    Normalised(Bgr, Picture, Brightest);
+    Normalised(Bgr, Picture, Region, Brightest);
     if (Brightest < 24)
         return TRefusal{TSeen::None, "the picture is dark all over"};
     return Picture;

@@ -14,8 +14,9 @@ namespace Reading {
 
 // The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1 (a white
 // balance that makes the white ticks white again); refused where it is too small or dark all over. Into's buffer
-// is written where it has the picture's size (one buffer for a video's frames), else a new one.
-TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into = {});
+// is written where it has the picture's size (one buffer for a video's frames), else a new one. Where Region is
+// given, only its pixels are written (the white balance is still the whole picture's), the rest as Into held it.
+TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into = {}, cv::Rect Region = {});
 
 // Samples the picture along the segment A-B, Steps samples.
 std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps);

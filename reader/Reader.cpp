@@ -42,10 +42,27 @@ struct TFollower::TKept {
     TTickShape Tick;
     double Yellow = 0; // the share of the yellow lines the frame showed
     cv::Size Size;     // of the frame
+    // What the next frames' checks and reading look at: the pattern and its surroundings in the straightened
+    // picture (Around), and the part of the frame that it comes from (Taken; the same where there is no lens).
+    cv::Rect Around, Taken;
     bool Complete = false;
 };
 
 namespace {
+
+// The pattern and what its stages look at around it: half a strip's spacing above and below its strips (in the
+// pattern already), the line's black beyond the window's edges, the ticks' ends.
+cv::Rect Surroundings(const TPattern& Pattern, const TScales& Scales, cv::Size Size)
+{
+    constexpr double Beyond = 16; // picture pixels
+    double Grow = Beyond;
+    for (const TStripScales& S : Scales.Strips)
+        Grow = std::max(Grow, S.Strip->Spacing + 2 * S.TickSpacing() + Beyond);
+    const cv::Rect2d& W = Pattern.Where;
+    const cv::Rect Around(cv::Point(int(std::floor(W.x - Grow)), int(std::floor(W.y - Grow))),
+                          cv::Point(int(std::ceil(W.br().x + Grow)) + 1, int(std::ceil(W.br().y + Grow)) + 1));
+    return Around & cv::Rect(cv::Point(0, 0), Size);
+}
 
 // The line in the gaps read on the pattern's geometry, and checked against the picture (Labels: its labels too).
 TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const TReadOptions& Options, bool Labels)
@@ -114,6 +131,8 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
     G.Tick = MeasureTickShape(G.Base.Absolute);
     G.Yellow = YellowShare(Picture, G.Pattern);
     G.Size = Picture.size();
+    G.Around = Surroundings(G.Pattern, G.Scales, G.Size);
+    G.Taken = G.Lens.K != 0 ? TakenFrom(G.Maps, G.Around) & cv::Rect(cv::Point(0, 0), G.Size) : G.Around;
     // (The flash lights what lies around the strips, where the ticks' ends are measured: its frame's geometry is
     // not kept.)
     G.Complete = Gaps.Seen != TSeen::Flash;
@@ -140,17 +159,36 @@ TFollower::~TFollower() = default;
 TFrameReading TFollower::Read(const cv::Mat& Bgr)
 {
     TFrameReading Result;
-    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Frame);
+    // Where a pattern is kept, only the part of the frame that its checks and reading look at is turned into
+    // floats (and straightened); the rest of the buffers is black.
+    const bool Follow = Kept && Bgr.size() == Kept->Size;
+    const cv::Rect Taken = Follow ? Kept->Taken : cv::Rect(), Around = Follow ? Kept->Around : cv::Rect();
+    if (Follow && FrameWritten != Taken)
+        Frame.create(Bgr.size()), Frame.setTo(cv::Scalar::all(0));
+    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Frame, Taken);
+    FrameWritten = Taken;
     if (Refused(Picture, Result)) {
         Kept.reset();
         return Result;
     }
     Frame = *Picture;
-    if (Kept && Picture->size() == Kept->Size) {
-        const cv::Mat3f Straight = Kept->Lens.K != 0 ? (Straightened = Undistorted(*Picture, Kept->Maps, Straightened))
-                                                     : *Picture;
+    if (Follow) {
+        cv::Mat3f Straight = *Picture;
+        if (Kept->Lens.K != 0) {
+            if (StraightWritten != Around)
+                Straightened.create(Bgr.size()), Straightened.setTo(cv::Scalar::all(0));
+            Straight = Straightened = Undistorted(*Picture, Kept->Maps, Straightened, Around);
+            StraightWritten = Around;
+        }
         if (YellowShare(Straight, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Straight, Kept->Scales))
             return ReadOn(Straight, *Kept, Options, false);
+        // The whole frame, for the search.
+        Picture = NormalisedPicture(Bgr, Frame);
+        FrameWritten = {};
+        if (Refused(Picture, Result)) {
+            Kept.reset();
+            return Result;
+        }
     }
     // The frame shows the pattern elsewhere, or no pattern was kept: searched for anew, and kept where its
     // geometry was found whole.

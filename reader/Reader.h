@@ -74,6 +74,7 @@ private:
     std::unique_ptr<TKept> Kept;
     long SearchCount = 0;
     cv::Mat3f Frame, Straightened; // the frames' buffers, in floats and straightened, reused from frame to frame
+    cv::Rect FrameWritten, StraightWritten; // the part of each that holds the last frame; empty: the whole
 };
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),

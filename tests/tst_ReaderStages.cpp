@@ -412,18 +412,23 @@ void TestReaderStages::TotalAndGridMustAgree()
 
 void TestReaderStages::FollowerReadsAsTheFullSearch()
 {
-    // A video's frames: a cycle filmed from one place, the camera moved, a cut to something else and back; every
-    // frame read as ReadFrame reads it alone, and the pattern searched for only where it moved (and once more after
-    // a flash, whose light around the strips makes it a poor frame to keep the pattern's geometry from).
+    // A video's frames: a cycle filmed from one place, the camera moved, a cut to something else and back, and a
+    // cycle through a lens that bends the strips; every frame read as ReadFrame reads it alone, and the pattern
+    // searched for only where it moved (and once more after a flash, whose light around the strips makes it a poor
+    // frame to keep the pattern's geometry from).
     static const TDigitGlyphs Digits = DialogDigits();
     const TCamera Still = AtAnAngle(10, 30, 0.9, 0.6), Moved = AtAnAngle(14, 40, 0.85, 0.6);
     std::vector<cv::Mat> Frames;
     long Searched = 0;
-    auto Cycle = [&](const TCamera& C, int From) {
-        Frames.push_back(Photograph(FlashPicture(WindowSize, Params), C));
+    auto Cycle = [&](const TCamera& C, int From, double K1 = 0) {
+        auto Take = [&](const cv::Mat& Window) {
+            const cv::Mat Photo = Photograph(Window, C);
+            return K1 != 0 ? Distorted(Photo, K1) : Photo;
+        };
+        Frames.push_back(Take(FlashPicture(WindowSize, Params)));
         for (int T = From; T < 1000; T += 150)
-            Frames.push_back(Photograph(WindowPicture(WindowSize, Params, T), C));
-        Frames.push_back(Photograph(WindowPicture(WindowSize, Params, -1), C));
+            Frames.push_back(Take(WindowPicture(WindowSize, Params, T)));
+        Frames.push_back(Take(WindowPicture(WindowSize, Params, -1)));
         Searched += 2; // the flash, and the frame after it
     };
     Cycle(Still, 33);
@@ -431,6 +436,7 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
     Frames.push_back(cv::Mat(Frames[0].size(), CV_8UC3, cv::Scalar(90, 120, 60))); // the cut
     ++Searched;
     Cycle(Moved, 60);
+    Cycle(AtAnAngle(5, 0, 0.9, 0.6), 50, -0.12);
     for (const TReadOptions& Base : {TReadOptions(0, 25), TReadOptions()}) {
         TReadOptions Options = Base;
         Options.Digits = &Digits;
@@ -441,10 +447,10 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
                                      Followed.Reason.c_str();
             QVERIFY2(Followed.Seen == Alone.Seen, Where.constData());
             QVERIFY2(Followed.Lines.size() == Alone.Lines.size(), Where.constData());
-            // (Alone, each frame finds the geometry afresh from pixels that its line's light changes a little: the
-            // two readings may differ by a small part of their uncertainty.)
+            // (Alone, each frame finds the geometry afresh from pixels that its line's light changes a little, and
+            // the lens's bending with it: the two readings may differ by a small part of their uncertainty.)
             for (std::size_t L = 0; L < Alone.Lines.size(); ++L) {
-                const double Tolerance = 0.05 * Alone.Lines[L].Uncertainty;
+                const double Tolerance = 0.1 * Alone.Lines[L].Uncertainty;
                 QVERIFY2(std::fabs(Followed.Lines[L].Ms - Alone.Lines[L].Ms) < Tolerance, Where.constData());
                 QVERIFY2(std::fabs(Followed.Lines[L].Uncertainty - Alone.Lines[L].Uncertainty) < Tolerance,
                          Where.constData());
