@@ -42,6 +42,8 @@ private slots:
     void PeaksAtTheirCentres();
     void PictureRefusals_data();
     void PictureRefusals();
+    void WhiteBalanceSeesThinLines_data();
+    void WhiteBalanceSeesThinLines();
     void StripsFoundOrRefused_data();
     void StripsFoundOrRefused();
     void LensStraightensTheStrips_data();
@@ -138,6 +140,33 @@ void TestReaderStages::PictureRefusals()
         QVERIFY(std::fabs((*P)(10, 10)[1] - 1.0f) < 0.01f); // stretched to its brightest
     else
         QVERIFY(!P.Refusal().Reason.empty());
+}
+
+void TestReaderStages::WhiteBalanceSeesThinLines_data()
+{
+    // A grey picture whose only white is one line a pixel wide (two thousandths of its pixels or so): the white
+    // balance, which counts a quarter of the pixels, must see it however it runs.
+    QTest::addColumn<cv::Point>("From");
+    QTest::addColumn<cv::Point>("To");
+    for (int C = 0; C < 4; ++C) {
+        QTest::addRow("column %d", 100 + C) << cv::Point(100 + C, 0) << cv::Point(100 + C, 599);
+        QTest::addRow("row %d", 100 + C) << cv::Point(0, 100 + C) << cv::Point(399, 100 + C);
+    }
+    QTest::newRow("rising") << cv::Point(0, 399) << cv::Point(399, 0);
+    QTest::newRow("falling") << cv::Point(0, 1) << cv::Point(398, 399);
+}
+
+void TestReaderStages::WhiteBalanceSeesThinLines()
+{
+    QFETCH(cv::Point, From);
+    QFETCH(cv::Point, To);
+    cv::Mat Picture(600, 400, CV_8UC3, cv::Scalar::all(60));
+    cv::line(Picture, From, To, cv::Scalar::all(240), 1, cv::LINE_8);
+    const TStage<cv::Mat3f> P = NormalisedPicture(Picture);
+    QVERIFY(P);
+    // Stretched so that the line, not the grey, is white.
+    const cv::Vec3f Grey = (*P)(300, 7);
+    QVERIFY2(std::fabs(Grey[1] - 60.0f / 240) < 0.01f, qPrintable(QString::number(Grey[1])));
 }
 
 void TestReaderStages::StripsFoundOrRefused_data()
