@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 namespace Reading {
 
@@ -110,11 +111,61 @@ TGroups Group(const std::vector<cv::Point>& Yellow, const TPattern& Pattern, con
 
 } // namespace
 
+Point2d TLens::Distort(Point2d U) const
+{
+    const Point2d D = U - Centre;
+    return Centre + D * (1 + K * Dot(D, D) / (Radius * Radius));
+}
+
+namespace {
+
+// The scale s with s (1 + Q s^2) = 1, by Newton's method from s = 1, which nears the root from one side; where a
+// barrel lens folds the picture back (no root), the fold.
+double UndistortedScale(double Q)
+{
+    double S = 1;
+    for (int I = 0; I < 40; ++I) {
+        const double F = S * (1 + Q * S * S) - 1;
+        if (std::fabs(F) < 1e-14)
+            break;
+        const double Next = S - F / (1 + 3 * Q * S * S);
+        if (1 + 3 * Q * Next * Next <= 0)
+            return std::sqrt(-1 / (3 * Q));
+        S = Next;
+    }
+    return S;
+}
+
+// The same looked up, between the two nearest of a table over -ScaleReach <= Q <= ScaleReach (the lens's search
+// asks for it at every yellow pixel for every lens it tries).
+constexpr double ScaleReach = 1;
+constexpr int ScaleSteps = 8192;
+
+double LookedUpScale(double Q)
+{
+    static const std::vector<double> Table = [] {
+        std::vector<double> T(ScaleSteps + 1);
+        for (int I = 0; I <= ScaleSteps; ++I)
+            T[std::size_t(I)] = UndistortedScale(-ScaleReach + 2 * ScaleReach * I / ScaleSteps);
+        return T;
+    }();
+    const double At = (Q + ScaleReach) / (2 * ScaleReach) * ScaleSteps;
+    if (!(At >= 0 && At < ScaleSteps))
+        return UndistortedScale(Q);
+    const int I = int(At);
+    const double F = At - I;
+    return Table[std::size_t(I)] * (1 - F) + Table[std::size_t(I) + 1] * F;
+}
+
+} // namespace
+
 Point2d TLens::Undistort(Point2d P) const
 {
+    // The point stands at Centre + (P - Centre) s, where s (1 + Q s^2) = 1 for Q = K d^2, d being P's distance from
+    // Centre over Radius.
     const Point2d D = P - Centre;
-    const double R2 = Dot(D, D) / (Radius * Radius);
-    return Centre + D * (1 + K * R2);
+    const double Q = K * Dot(D, D) / (Radius * Radius);
+    return Q == 0 ? P : Centre + D * LookedUpScale(Q);
 }
 
 TLens FindLens(const cv::Mat3f& Picture, const TPattern& Pattern)
@@ -157,25 +208,15 @@ TLens FindLens(const cv::Mat3f& Picture, const TPattern& Pattern)
 
 TLensMaps LensMaps(cv::Size Size, const TLens& Lens)
 {
-    // Each pixel of the undistorted picture is taken from the point that the lens put there: r (1 + K r^2) = u
-    // solved for r by Newton's method.
+    // Each pixel of the undistorted picture is taken from the point that the lens put it at.
     cv::Mat MapX(Size, CV_32F), MapY(Size, CV_32F);
     for (int Y = 0; Y < Size.height; ++Y) {
         float* MX = MapX.ptr<float>(Y);
         float* MY = MapY.ptr<float>(Y);
         for (int X = 0; X < Size.width; ++X) {
-            const Point2d D = Point2d(X, Y) - Lens.Centre;
-            const double U = Norm(D) / Lens.Radius;
-            double R = U;
-            for (int I = 0; I < 6; ++I) {
-                const double F = R * (1 + Lens.K * R * R) - U, Slope = 1 + 3 * Lens.K * R * R;
-                if (std::fabs(Slope) < 1e-6)
-                    break;
-                R -= F / Slope;
-            }
-            const double Scale = U > 1e-12 ? R / U : 1;
-            MX[X] = float(Lens.Centre.x + D.x * Scale);
-            MY[X] = float(Lens.Centre.y + D.y * Scale);
+            const Point2d P = Lens.Distort(Point2d(X, Y));
+            MX[X] = float(P.x);
+            MY[X] = float(P.y);
         }
     }
     return {MapX, MapY};

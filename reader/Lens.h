@@ -11,12 +11,15 @@
 
 namespace Reading {
 
-// A point p of the picture stands at Centre + (p - Centre) (1 + K r^2) in the undistorted picture, r being its
-// distance from Centre over Radius (half the picture's diagonal).
+// The lens takes a point u of the undistorted picture to Centre + (u - Centre) (1 + K r^2) in the picture, r being
+// u's distance from Centre over Radius (half the picture's diagonal): the radial term of Brown's model.
 struct TLens {
     double K = 0;
     Point2d Centre;
     double Radius = 1;
+    Point2d Distort(Point2d U) const;
+    // Where a point of the picture stands undistorted. (Beyond the radius where a barrel lens folds the picture
+    // back, no point is taken to: those stand at the fold.)
     Point2d Undistort(Point2d P) const;
 };
 

@@ -46,6 +46,7 @@ private slots:
     void WhiteBalanceSeesThinLines();
     void StripsFoundOrRefused_data();
     void StripsFoundOrRefused();
+    void LensUndistortsWhatItDistorts();
     void LensStraightensTheStrips_data();
     void LensStraightensTheStrips();
     void ScalesSpanTheWindow();
@@ -237,6 +238,32 @@ cv::Mat Distorted(const cv::Mat& Photo, double K1)
 
 } // namespace
 
+void TestReaderStages::LensUndistortsWhatItDistorts()
+{
+    // Every point of a 4000x3000 picture, and a little beyond it, comes back within a hundredth of a pixel, for
+    // lenses from a strong barrel to a strong pincushion; and where a barrel lens folds the picture back, a point
+    // comes to the fold, not to nowhere.
+    TLens Lens;
+    Lens.Centre = Point2d(1999.5, 1499.5);
+    Lens.Radius = 2500;
+    for (const double K : {-0.14, -0.05, 0.02, 0.2, 0.45}) {
+        Lens.K = K;
+        for (double X = -200; X <= 4200; X += 110)
+            for (double Y = -150; Y <= 3150; Y += 97) {
+                const Point2d U(X, Y), Back = Lens.Undistort(Lens.Distort(U));
+                QVERIFY2(Norm(Back - U) < 0.01, qPrintable(QString("K %1 at %2,%3: %4,%5").arg(K).arg(X).arg(Y)
+                                                                .arg(Back.x).arg(Back.y)));
+            }
+    }
+    Lens.K = -0.45;
+    const Point2d Corner(0, 0), Folded = Lens.Undistort(Corner);
+    QVERIFY(std::isfinite(Folded.x) && std::isfinite(Folded.y));
+    // (The fold stands at s = sqrt(1 / (3 |K| d^2)) of the way out, d being the corner's distance over Radius.)
+    const double D = Norm(Corner - Lens.Centre) / Lens.Radius;
+    const double Scale = Norm(Folded - Lens.Centre) / Norm(Corner - Lens.Centre);
+    QVERIFY2(std::fabs(Scale - std::sqrt(1 / (3 * 0.45 * D * D))) < 1e-3, qPrintable(QString::number(Scale)));
+}
+
 void TestReaderStages::LensStraightensTheStrips_data()
 {
     QTest::addColumn<double>("K1");
@@ -249,7 +276,10 @@ void TestReaderStages::LensStraightensTheStrips()
 {
     QFETCH(double, K1);
     // The window filling the picture, so that its strips reach the corners where the lens bends most.
-    const cv::Mat Photo = Distorted(Photograph(WindowPicture(WindowSize, Params, 700), AtAnAngle(5, 0, 1.0, 0.6)), K1);
+    auto Take = [&](int Ms) {
+        return Distorted(Photograph(WindowPicture(WindowSize, Params, Ms), AtAnAngle(5, 0, 1.0, 0.6)), K1);
+    };
+    const cv::Mat Photo = Take(700);
     const cv::Mat3f Picture = Normalise(Photo);
     const TStage<TPattern> Pattern = FindStrips(Picture);
     QVERIFY(Pattern);
@@ -257,11 +287,16 @@ void TestReaderStages::LensStraightensTheStrips()
     if (K1 == 0)
         QCOMPARE(Lens.K, 0.0);
     else
-        QVERIFY2(Lens.K * K1 < 0, qPrintable(QString::number(Lens.K))); // it undoes the bending
-    const TFrameReading R = ReadFrame(Photo, {0, 25});
-    QCOMPARE(R.Lines.size(), std::size_t(1));
-    QVERIFY2(std::fabs(R.Lines[0].Ms - 700) <= 1000.0 / 1024 + 1e-9, qPrintable(QString::number(R.Lines[0].Ms)));
-    QVERIFY(std::fabs(R.Lines[0].Ms - 700) <= R.Lines[0].Uncertainty);
+        QVERIFY2(Lens.K * K1 > 0, qPrintable(QString::number(Lens.K))); // the bending found
+    // The line read within a window pixel, in the middle and near either edge, where the lens bends most.
+    for (const int Ms : {25, 700, 975}) {
+        const TFrameReading R = ReadFrame(Ms == 700 ? Photo : Take(Ms), {0, 25});
+        QCOMPARE(R.Lines.size(), std::size_t(1));
+        const QByteArray Seen = QByteArray::number(Ms) + ": " + QByteArray::number(R.Lines[0].Ms) + " +- " +
+                                QByteArray::number(R.Lines[0].Uncertainty);
+        QVERIFY2(std::fabs(R.Lines[0].Ms - Ms) <= 1000.0 / 1024 + 1e-9, Seen.constData());
+        QVERIFY2(std::fabs(R.Lines[0].Ms - Ms) <= R.Lines[0].Uncertainty, Seen.constData());
+    }
 }
 
 void TestReaderStages::ScalesSpanTheWindow()
