@@ -155,6 +155,7 @@ private slots:
     void GlassToGlass_data();
     void GlassToGlass();
     void OnePatternNoDifference();
+    void GlassToGlassThroughTheCommand();
     void Plots_data();
     void Plots();
     void PlotRefused_data();
@@ -652,6 +653,56 @@ void TestReaderSummary::OnePatternNoDifference()
     }
     QCOMPARE(R.Report.Latencies.Count, 0);
     QVERIFY2(!R.Out.contains("latency_ms over"), qPrintable(R.Out));
+}
+
+void TestReaderSummary::GlassToGlassThroughTheCommand()
+{
+    // Photos of the window beside its copy through a pipeline, smaller, at an angle and blurred: the copy 120 ms
+    // behind in the same cycle, and 1,020 ms behind across the flash (the copy showing the cycle before, which only
+    // --original tells from a copy ahead). Read by the command with the trigger interval given, each photo's line
+    // gives both readings and the latency, and the summary adds the latencies up.
+    const QSize Size(1280, 720);
+    const TTestParameters P{2000, 20, 1280, 40};
+    QTemporaryDir Dir;
+    TReadCommand Command;
+    Command.Csv = true;
+    Command.Options.GridMs = 40;
+    Command.Glass.IntervalMs = 2000;
+    Command.Glass.Original = TOriginal::Left;
+    const struct {
+        int Shown, Copied;
+        double Latency;
+    } Photos[] = {{700, 580, 120}, {100, 1080, 2000 + 100 - 1080}};
+    for (const auto& Ph : Photos) {
+        const cv::Mat Window = Photograph(WindowPicture(Size, P, Ph.Shown), AtAnAngle(6, 20, 0.8, 0.6));
+        TCamera Pipeline = AtAnAngle(12, 70, 0.5, 1.0);
+        Pipeline.JpegQuality = 70;
+        const cv::Mat Copy = Photograph(WindowPicture(Size, P, Ph.Copied), Pipeline);
+        cv::Mat Picture(Window.rows + Copy.rows, Window.cols + Copy.cols + 40, CV_8UC3, cv::Scalar(50, 55, 60));
+        Window.copyTo(Picture(cv::Rect(0, 0, Window.cols, Window.rows)));
+        Copy.copyTo(Picture(cv::Rect(Window.cols + 40, Window.rows * 2 / 3, Copy.cols, Copy.rows)));
+        const std::string File = Dir.filePath(QString("pair%1.png").arg(Ph.Shown)).toStdString();
+        QVERIFY(cv::imwrite(File, Picture));
+        Command.Files.push_back(File);
+    }
+    const TRun R = Run(Command);
+    QVERIFY2(R.Err.isEmpty(), qPrintable(R.Err));
+    const QStringList Lines = R.Out.split('\n', Qt::SkipEmptyParts);
+    QVERIFY(Lines.value(0).startsWith("file,frame,frame_time_ms,seen,reading_ms,"));
+    QVERIFY(Lines.value(0).endsWith(",copy_reading_ms,copy_uncertainty_ms,latency_ms,latency_uncertainty_ms"));
+    for (std::size_t I = 0; I < std::size(Photos); ++I) {
+        // (The copy's columns are the last four, after the note.)
+        const QString& Line = Lines.value(qsizetype(I) + 1);
+        const QStringList Cells = Line.split(',');
+        auto FromEnd = [&](qsizetype K) { return Cells.value(Cells.size() - K).toDouble(); };
+        QVERIFY2(std::fabs(Cells.value(4).toDouble() - Photos[I].Shown) < 2, qPrintable(Line));
+        QVERIFY2(std::fabs(FromEnd(4) - Photos[I].Copied) <= std::max(2.0, FromEnd(3)), qPrintable(Line));
+        QVERIFY2(FromEnd(1) > 0 && std::fabs(FromEnd(2) - Photos[I].Latency) <= FromEnd(1), qPrintable(Line));
+    }
+    QCOMPARE(R.Report.Latencies.Count, 2);
+    QVERIFY2(std::fabs(R.Report.Latencies.Mean - (120 + 1020) / 2.0) < 4,
+             qPrintable(QString::number(R.Report.Latencies.Mean)));
+    QVERIFY2(R.Out.contains("latency_ms over"), qPrintable(R.Out));
 }
 
 void TestReaderSummary::Plots_data()
