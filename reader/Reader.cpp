@@ -115,7 +115,8 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
     G.Scales = std::move(*Scales);
     // 5. Whether the gaps show the flash or nothing: that is what the picture shows, whatever follows.
     TFrameReading Gaps;
-    Refused(FindMarks(Picture, G.Scales), Gaps);
+    const TStage<std::vector<TGapMark>> Marks = FindMarks(Picture, G.Scales);
+    Refused(Marks, Gaps);
     const bool Empty = Gaps.Seen == TSeen::Flash || Gaps.Seen == TSeen::Black;
     Gaps.Where = Result.Where;
     // 6. The ticks numbered from the window's left edge, and the size of a window pixel.
@@ -125,8 +126,26 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
     G.WindowPixel = MeasureWindowPixel(Picture, Numbering->Absolute, G.Scales.Vertical);
     // 7. Milliseconds a tick, from the options or the labels.
     TStage<TTimeBase> Base = FindTimeBase(Picture, *Numbering, G.Scales.Vertical, G.WindowPixel, Options);
-    if (Refused(Base, Result))
-        return Empty ? Gaps : Result;
+    if (Refused(Base, Result)) {
+        if (Empty)
+            return Gaps;
+        // Without milliseconds, the marks' places in ticks still tell the black window (what the gaps show
+        // stands beyond its edges) from a sweep, as they do where the time of a tick is known.
+        if (Marks && !Numbering->Absolute.empty()) {
+            TTimeBase Ticks;
+            Ticks.GridMs = 1;
+            Ticks.Absolute = Numbering->Absolute;
+            TFrameReading Lines;
+            if (Refused(ReadLines(Picture, *Marks, Ticks, G.Scales.Vertical, G.WindowPixel,
+                                  MeasureTickShape(Ticks.Absolute)),
+                        Lines) &&
+                Lines.Seen == TSeen::Black) {
+                Lines.Where = Result.Where;
+                return Lines;
+            }
+        }
+        return Result;
+    }
     G.Base = std::move(*Base);
     G.Tick = MeasureTickShape(G.Base.Absolute);
     G.Yellow = YellowShare(Picture, G.Pattern);

@@ -251,8 +251,9 @@ void TReaderCamerasTest::BlackAndFlash_data()
     QTest::addColumn<QString>("Set");
     QTest::addColumn<quint64>("Seed");
     // The flash (seeds ending in 5) and the black window (ending in 6) under the cameras most likely to invent a
-    // line: a bright halo, things on the desk, a highlight on the bezel, noise, and everything at once.
-    for (const QString Set : {"baseline", "bloom", "desk", "highlight", "noise", "mixed"})
+    // line: a bright halo, things on the desk, a highlight on the bezel, noise, a lens that bends the strips, and
+    // everything at once.
+    for (const QString Set : {"baseline", "bloom", "desk", "highlight", "noise", "barrel", "mixed"})
         for (quint64 Seed : {5, 6})
             QTest::newRow(qPrintable(QString("%1 %2").arg(Set).arg(Seed))) << Set << Seed;
 }
@@ -279,6 +280,8 @@ void TReaderCamerasTest::BlackAndFlash()
           ShownName(Case.Shown), SeenName(Grid.Seen), SeenName(Labels.Seen));
     QVERIFY2(Grid.Lines.empty(), qPrintable(QString("read %1 ms").arg(Grid.Lines.empty() ? 0 : Grid.Lines[0].Ms)));
     QVERIFY2(Labels.Lines.empty(), qPrintable(QString("read %1 ms").arg(Labels.Lines.empty() ? 0 : Labels.Lines[0].Ms)));
+    // What the window shows does not hang on the time of a tick being given.
+    QCOMPARE(SeenName(Labels.Seen), SeenName(Grid.Seen));
 }
 
 QTEST_MAIN(TReaderCamerasTest)
