@@ -3,20 +3,19 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <vector>
 
 namespace Reading {
 
 namespace {
 
-// The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1: a white
-// balance that makes the white ticks white again. Written into Out, whose buffer is reused where it has the
-// picture's size already (a video's frames, one after another).
 // Which pixels of row Y the white balance counts: every Stride-th, from an offset that changes from row to row
 // by a hash, so that no thin line, at any angle, falls between the pixels counted.
 constexpr int Stride = 4;
 int FirstCounted(int Y) { return int((std::uint32_t(Y) * 2654435761u) >> 30); }
 
+// The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1: a white
+// balance that makes the white ticks white again. Written into Out, whose buffer is reused where it has the
+// picture's size already (a video's frames, one after another).
 void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Brightest)
 {
     // The brightest thousandth, from a quarter of the pixels: two histograms for alternate ones, so that a run of
@@ -60,16 +59,20 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
     }
     Out.create(Bgr.rows, Bgr.cols);
     Region = Region.empty() ? cv::Rect(0, 0, Bgr.cols, Bgr.rows) : Region & cv::Rect(0, 0, Bgr.cols, Bgr.rows);
+    constexpr int Chunk = 3 * 64; // samples a row is converted by at a time
+    float G[Chunk];
+    for (int K = 0; K < Chunk; ++K)
+        G[K] = Gain[K % 3];
     const int Samples = 3 * Region.width;
-    std::vector<float> Gains(std::size_t(std::max(Samples, 0)));
-    for (int X = 0; X < Samples; ++X)
-        Gains[std::size_t(X)] = Gain[X % 3];
-    const float* G = Gains.data();
     for (int Y = Region.y; Y < Region.br().y; ++Y) {
         const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x;
         float* To = Out.ptr<float>(Y) + 3 * Region.x;
-        for (int X = 0; X < Samples; ++X)
-            To[X] = std::min(float(Row[X]) * G[X], 1.5f);
+        int X = 0;
+        for (; X + Chunk <= Samples; X += Chunk)
+            for (int K = 0; K < Chunk; ++K)
+                To[X + K] = std::min(float(Row[X + K]) * G[K], 1.5f);
+        for (int K = 0; X + K < Samples; ++K)
+            To[X + K] = std::min(float(Row[X + K]) * G[K], 1.5f);
     }
 }
 

@@ -571,6 +571,19 @@ TFrameReading Pattern(double Ms, double Uncertainty, cv::Rect2d Where)
     return R;
 }
 
+// The window the glass-to-glass commands read, and the command: CSV, its grid, a trigger interval of 2 s.
+const QSize GlassSize(1280, 720);
+const TTestParameters GlassParameters{2000, 20, 1280, 40};
+
+TReadCommand GlassCommand()
+{
+    TReadCommand Command;
+    Command.Csv = true;
+    Command.Options.GridMs = GlassParameters.GridTick;
+    Command.Glass.IntervalMs = 2000;
+    return Command;
+}
+
 } // namespace
 
 void TestReaderSummary::GlassToGlass_data()
@@ -632,16 +645,11 @@ void TestReaderSummary::OnePatternNoDifference()
     Patterns.push_back(Black);
     QVERIFY(!CompareWithCopy(Patterns, {TOriginal::Left, 1000}).Copy);
 
-    const QSize Size(1280, 720);
-    const TTestParameters P{2000, 20, 1280, 40};
     QTemporaryDir Dir;
-    TReadCommand Command;
-    Command.Csv = true;
-    Command.Options.GridMs = 40;
-    Command.Glass.IntervalMs = 2000;
+    TReadCommand Command = GlassCommand();
     for (int E : {300, 700}) {
         const std::string File = Dir.filePath(QString("one%1.png").arg(E)).toStdString();
-        cv::imwrite(File, WindowPicture(Size, P, E));
+        cv::imwrite(File, WindowPicture(GlassSize, GlassParameters, E));
         Command.Files.push_back(File);
     }
     const TRun R = Run(Command);
@@ -661,23 +669,19 @@ void TestReaderSummary::GlassToGlassThroughTheCommand()
     // behind in the same cycle, and 1,020 ms behind across the flash (the copy showing the cycle before, which only
     // --original tells from a copy ahead). Read by the command with the trigger interval given, each photo's line
     // gives both readings and the latency, and the summary adds the latencies up.
-    const QSize Size(1280, 720);
-    const TTestParameters P{2000, 20, 1280, 40};
     QTemporaryDir Dir;
-    TReadCommand Command;
-    Command.Csv = true;
-    Command.Options.GridMs = 40;
-    Command.Glass.IntervalMs = 2000;
+    TReadCommand Command = GlassCommand();
     Command.Glass.Original = TOriginal::Left;
     const struct {
         int Shown, Copied;
         double Latency;
     } Photos[] = {{700, 580, 120}, {100, 1080, 2000 + 100 - 1080}};
     for (const auto& Ph : Photos) {
-        const cv::Mat Window = Photograph(WindowPicture(Size, P, Ph.Shown), AtAnAngle(6, 20, 0.8, 0.6));
+        const cv::Mat Window =
+            Photograph(WindowPicture(GlassSize, GlassParameters, Ph.Shown), AtAnAngle(6, 20, 0.8, 0.6));
         TCamera Pipeline = AtAnAngle(12, 70, 0.5, 1.0);
         Pipeline.JpegQuality = 70;
-        const cv::Mat Copy = Photograph(WindowPicture(Size, P, Ph.Copied), Pipeline);
+        const cv::Mat Copy = Photograph(WindowPicture(GlassSize, GlassParameters, Ph.Copied), Pipeline);
         cv::Mat Picture(Window.rows + Copy.rows, Window.cols + Copy.cols + 40, CV_8UC3, cv::Scalar(50, 55, 60));
         Window.copyTo(Picture(cv::Rect(0, 0, Window.cols, Window.rows)));
         Copy.copyTo(Picture(cv::Rect(Window.cols + 40, Window.rows * 2 / 3, Copy.cols, Copy.rows)));
