@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <map>
 #include <cmath>
 #include <optional>
 
@@ -70,10 +71,70 @@ TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute)
     return {TickShape, BlurWidth};
 }
 
+namespace {
+
+// A bar of Width (window pixels) under a Gaussian blur of Sigma: its full width at half its height.
+double HalfHeightWidth(double Width, double Sigma)
+{
+    const double Root2 = std::sqrt(2.0) * Sigma;
+    auto Profile = [&](double X) { return 0.5 * (std::erf((X + Width / 2) / Root2) - std::erf((X - Width / 2) / Root2)); };
+    const double Half = Profile(0) / 2;
+    double Lo = 0, Hi = Width / 2 + 8 * Sigma;
+    for (int I = 0; I < 60; ++I) {
+        const double Mid = (Lo + Hi) / 2;
+        (Profile(Mid) > Half ? Lo : Hi) = Mid;
+    }
+    return Lo + Hi;
+}
+
+// The X in [Lo, Hi] where the increasing F reaches Want.
+template <class F> double Solve(F&& Of, double Want, double Lo, double Hi)
+{
+    for (int I = 0; I < 60; ++I) {
+        const double Mid = (Lo + Hi) / 2;
+        (Of(Mid) < Want ? Lo : Hi) = Mid;
+    }
+    return (Lo + Hi) / 2;
+}
+
+} // namespace
+
+double BarWidth(double LineWidth, double TickWidth, double Pixel)
+{
+    if (!(LineWidth > 0) || !(TickWidth > 0))
+        return 0;
+    // (A tick of no width, where its pixel is not known: all of its width is then blur. And a tick no wider
+    // than its pixel: no blur worth the name.)
+    Pixel = std::clamp(Pixel, 1e-3 * TickWidth, TickWidth);
+    const double Sharp = 1e-3 * Pixel;
+    const double Sigma =
+        TickWidth <= Pixel ? Sharp : Solve([&](double S) { return HalfHeightWidth(Pixel, S); }, TickWidth, Sharp, TickWidth);
+    if (LineWidth <= HalfHeightWidth(0, Sigma))
+        return 0;
+    return Solve([&](double W) { return HalfHeightWidth(W, Sigma); }, LineWidth, 0, LineWidth + Pixel);
+}
+
 TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
                                             const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
                                           const TTickShape& Tick)
 {
+    // A line is taken to be smeared where it is at least SmearPixels window pixels (and SmearPicturePixels of the
+    // picture's) wider than its two, and its smear is known to SmearShare of its length (and its ends to half of
+    // SmearBlur of a tick's width).
+    constexpr double SmearPixels = 1.5;
+    constexpr double SmearShare = 0.1;
+    constexpr double SmearBlur = 0.6;
+    constexpr double SmearPicturePixels = 4;
+    // A line slanted across the strips by more than SlantPixels window pixels (and half the blur, half the smear
+    // and twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
+    // strips' spacing beyond the outer strips; a display that changed while a rolling shutter read the rows moves
+    // it by up to JumpTicks. The slant is known to SlantShare of what it adds out to an end; a slant below that
+    // widens the one reading by UnseenSlant times itself.
+    constexpr double SlantPixels = 1.0;
+    constexpr double OuterMargin = 0.04;
+    constexpr double JumpTicks = 6;
+    constexpr double SlantShare = 0.75;
+    constexpr double UnseenSlant = 2;
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
     const double Grid = Base.GridMs;
     const std::vector<double>& TickShape = Tick.Shape;
@@ -108,6 +169,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
         std::vector<double> Shape; // across the line, in ticks (ProfileBins)
         double Slope;              // picture pixels a tick there
         bool PastEdge;             // beyond where the yellow line ends
+        double HalfWidth;          // the line's width at half its height, in picture pixels
     };
     // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
     // left out), how far they spread, and the picture pixels a tick there.
@@ -158,7 +220,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             continue;
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
         Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope,
-                            R->Ticks > RightEdge + 0.5});
+                            R->Ticks > RightEdge + 0.5, LineHalfWidth(Picture, M, Up)});
     }
     if (std::any_of(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return !M.PastEdge; }))
         Readings.erase(std::remove_if(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return M.PastEdge; }),
@@ -219,9 +281,63 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
         Residual = std::max(Residual, A.Scale->Residual);
+    // Where the line, straight in the picture, crosses the strips' scales: a strip's crossings agree, and from
+    // strip to strip they run on as far as a rolling shutter slants the line, as its distance along the line
+    // (from its point P, downwards): ticks A + B s, within Scatter.
+    struct TSlant {
+        double A = 0, B = 0, Scatter = 0;
+        double Ticks = 0;  // from the top strip to the bottom one
+        double Middle = 0; // the strips' middle along the line
+        const TStrip *Top = nullptr, *Bottom = nullptr;
+        Point2d Down; // along the line, from the top strip to the bottom one
+    };
+    auto SlantOf = [&](const TLine& Line) -> std::optional<TSlant> {
+        struct TCrossings {
+            std::vector<double> T, S;
+        };
+        if (Absolute.empty())
+            return std::nullopt;
+        std::map<const TStrip*, TCrossings> Strips;
+        TSlant Out;
+        Out.Down = Dot(Line.D, Down(Absolute.front().Strip->Yellow.Line.D)) < 0 ? -Line.D : Line.D;
+        for (const TAbsolute& A : Absolute)
+            if (const auto F = Cross(Through(Line.P, Line.P + Line.D), A.Scale->A, A.Scale->B)) {
+                Strips[A.Strip].T.push_back(A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset);
+                Strips[A.Strip].S.push_back(Dot(A.Scale->A + (A.Scale->B - A.Scale->A) * *F - Line.P, Out.Down));
+            }
+        if (Strips.size() < 2)
+            return std::nullopt;
+        // Each strip's median crossing, where along the line it stands, and how far its scales spread about it.
+        std::vector<std::pair<double, double>> Points; // (s, ticks)
+        double TopAt = INFINITY, BottomAt = -INFINITY;
+        for (const auto& [Strip, C] : Strips) {
+            const double T = Median(C.T), S = Median(C.S);
+            for (double X : C.T)
+                Out.Scatter = std::max(Out.Scatter, std::fabs(X - T));
+            Points.emplace_back(S, T);
+            if (S < TopAt)
+                TopAt = S, Out.Top = Strip;
+            if (S > BottomAt)
+                BottomAt = S, Out.Bottom = Strip;
+        }
+        double Sm = 0, Tm = 0, St = 0, Ss = 0;
+        for (const auto& [S, T] : Points)
+            Sm += S / double(Points.size()), Tm += T / double(Points.size());
+        for (const auto& [S, T] : Points)
+            St += (S - Sm) * (T - Tm), Ss += (S - Sm) * (S - Sm);
+        if (Ss <= 0)
+            return std::nullopt;
+        Out.B = St / Ss;
+        Out.Middle = Sm;
+        Out.A = Tm - Out.B * Sm;
+        for (const auto& [S, T] : Points)
+            Out.Scatter = std::max(Out.Scatter, std::fabs(Out.A + Out.B * S - T));
+        Out.Ticks = Out.B * (BottomAt - TopAt);
+        return Out;
+    };
     std::vector<TLineFound> Lines;
     for (const auto& G : Groups) {
-        std::vector<double> T, Shape(ProfileBins, 0.0);
+        std::vector<double> T, Shape(ProfileBins, 0.0), HalfWidths;
         std::vector<cv::Point2f> Points;
         double Spread = 0, Slope = 0;
         for (const TMarkReading& R : G) {
@@ -231,6 +347,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
                 Shape[std::size_t(B)] += R.Shape[std::size_t(B)];
             Points.emplace_back(R.Where);
             Spread = std::max(Spread, R.Spread);
+            HalfWidths.push_back(R.HalfWidth);
         }
         double Centre = Median(T);
         // The marks, each followed along the screen's vertical as the ticks give it, read apart as far as that
@@ -239,10 +356,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
         Spread = std::max(Spread, (*Highest - *Lowest) / 2);
         // Seen in two gaps or more, the line itself is fitted through its marks and read where it crosses the
         // scales.
+        std::optional<TLine> Fitted;
         if (Points.size() >= 2) {
             cv::Vec4f F;
             cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
             const Point2d P(F[2], F[3]), D(F[0], F[1]);
+            Fitted = TLine{P, D};
             if (const auto R = ReadAlong(Through(P, P + D)); R && R->Ticks > *Lowest - 0.3 && R->Ticks < *Highest + 0.3) {
                 Centre = R->Ticks;
                 Spread = R->Spread;
@@ -259,6 +378,30 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             const bool Thin = Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel;
             Excess = Thin ? 0.0 : HalfPixel;
         }
+        // A line the exposure smeared across the screen is a bar wider than its two pixels: its left column is
+        // where the exposure began, and its right end where it ended. (Where the size of a window pixel is not
+        // known, the bar must be wider than the blur makes a tick, three times over.)
+        double Smear = 0, SmearError = 0; // ticks
+        // (A tick is no narrower than its pixel.)
+        const bool PixelKnown = WindowPixel > 0 && Slope > 0;
+        const double TickWidth = HalfMaximumWidth(TickShape, 0) * (2 * ProfileReach / (ProfileBins - 1));
+        const double Pixel = PixelKnown ? WindowPixel / Slope : std::min(2 * HalfPixel, TickWidth);
+        if (Slope > 0) {
+            const double Bar = BarWidth(Median(HalfWidths) / Slope, TickWidth, PixelKnown ? Pixel : 0);
+            // Under a blur wide against the line, a line measured a little too wide at half its height would be
+            // a smear of pixels, and a tick's shape comes out narrower than the camera made it where its
+            // neighbours' blur is taken off: the line must be wider than a tick by a pixel and SmearBlur of the
+            // tick's width.
+            // And a tick from the window's edges, where what lies beyond them widens it.
+            const double LineWidth = Median(HalfWidths) / Slope;
+            const bool Inside = Centre - LineWidth / 2 > 1 && Centre + LineWidth / 2 < RightEdge - 1;
+            if (Inside && Bar > (2 + SmearPixels) * Pixel && (Bar - 2 * Pixel) * Slope >= SmearPicturePixels &&
+                LineWidth > (1 + SmearBlur) * TickWidth + Pixel && (PixelKnown || Bar > 3 * TickWidth)) {
+                Excess = (Bar - Pixel) / 2;
+                Smear = Bar - 2 * Pixel;
+                SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
+            }
+        }
         const double Start = Centre - Excess;
         // The line stands at a whole window pixel (half a pixel either way); the scales read it as they agree
         // and as their ticks fit, and a mark's middle is found to within three quarters of the blurred tick's
@@ -269,12 +412,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             // at the line's marks.
             const double EdgePull = 0.5 * std::max(0.0, 1 - std::min(Ticks, RightEdge - Ticks));
             const double Uncertainty =
-                HalfPixel + std::sqrt(Scatter * Scatter + Residual * Residual + Blur * Blur + EdgePull * EdgePull);
+                HalfPixel + std::sqrt(Scatter * Scatter + Residual * Residual + Blur * Blur + EdgePull * EdgePull +
+                                      SmearError * SmearError);
             TLineFound Found;
             Found.Reading.Ms = Ticks * Grid;
             Found.Reading.Uncertainty = std::max(Uncertainty, 0.02) * std::fabs(Grid);
             Found.Reading.Basis = "ticks, " + Base.Basis;
+            Found.Reading.SmearMs = Smear * std::fabs(Grid);
             Found.Ticks = Ticks;
+            Found.EndTicks = Ticks + Smear;
             Found.Group = int(&G - Groups.data());
             for (const TMarkReading& R : G)
                 if (std::find(Found.Gaps.begin(), Found.Gaps.end(), int(R.Gap)) == Found.Gaps.end())
@@ -282,7 +428,49 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
             std::sort(Found.Gaps.begin(), Found.Gaps.end());
             return Found;
         };
-        Lines.push_back(Reading(Start, Spread));
+        // A rolling shutter reads the rows one after another while the line moves: the line stands slanted
+        // against the screen's verticals, further on at the bottom, and crosses each strip's scale at its own
+        // time. Its top and bottom ends, the window's first and last rows, are then read apart.
+        // (A mark's middle is known to within the blur, and a smeared line's less well: the line must slant by
+        // more than both.)
+        const auto Slant = Fitted && Groups.size() == 1 ? SlantOf(*Fitted) : std::nullopt;
+        if (!Slant || std::fabs(Slant->Ticks) <= SlantPixels * Pixel + Blur / 2 + Smear / 2 + 2 * Slant->Scatter) {
+            // A slant too small to tell from the marks' blur may still be there, and a lens too weak to be found
+            // halves it: the window's top and bottom rows may stand twice as far from the middle as the strips'
+            // crossings run apart.
+            Lines.push_back(Reading(Start, Slant ? std::hypot(Spread, UnseenSlant * Slant->Ticks) : Spread));
+            continue;
+        }
+        const double HalfWidth = Median(HalfWidths);
+        const double Contrast = *std::max_element(Shape.begin(), Shape.end()) / double(G.size());
+        std::optional<TLineFound> Ends[2];
+        for (int End = 0; End < 2; ++End) {
+            const TStrip& Outer = *(End == 0 ? Slant->Top : Slant->Bottom);
+            const TLine& Yellow = Outer.Yellow.Line;
+            // From the strip's outer edge, out along the line.
+            const double Edge = (End == 0 ? -1 : 1) * (StripOfSpacing / 2 + OuterMargin) * Outer.Spacing;
+            const Point2d D = Slant->Down;
+            const double Along = (Edge - Yellow.At(Fitted->P)) / Dot(D, Down(Yellow.D));
+            const auto Found = Reading::LineEnd(Picture, Fitted->P + D * Along, End == 0 ? -D : D, Yellow.D,
+                                                HalfWidth, Contrast, JumpTicks * Slope);
+            if (!Found)
+                break;
+            // Read where it ends along the line: the scales' crossings run on as far as the line does. Where the
+            // end stands is known to two picture pixels along the line; how far the line slants, to SlantShare
+            // of what it adds from the strips' middle out to the end (a lens that bends the scales a little,
+            // too little to be found, moves the strips' readings by as much as a moderate slant).
+            const double At = Dot(*Found - Fitted->P, D);
+            const double EndError = 2 * std::fabs(Slant->B);
+            const double SlantError = SlantShare * std::fabs(Slant->B * (At - Slant->Middle));
+            Ends[End] = Reading(Slant->A + Slant->B * At - Excess,
+                                std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
+                                          SlantError * SlantError));
+        }
+        if (!Ends[0] || !Ends[1])
+            return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, the "
+                                          "window's edge, is not in view"};
+        Lines.push_back(*Ends[0]);
+        Lines.push_back(*Ends[1]);
     }
     return Lines;
 }

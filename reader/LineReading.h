@@ -19,11 +19,17 @@ struct TTickShape {
 
 TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute);
 
+// The width of a bright bar whose full width at half its height is LineWidth, under the blur that widens a bar of
+// Pixel (a tick) to TickWidth at half its height, the blur taken as Gaussian; 0 where LineWidth is no wider than
+// the blur alone makes a bar of no width. Pixel 0: a tick of no width (all its width blur).
+double BarWidth(double LineWidth, double TickWidth, double Pixel);
+
 // A line the marks show: its reading, where it stands on the scale in ticks (its left column), and the gaps it was
 // seen in (0 above the first strip, counted down).
 struct TLineFound {
     TLineReading Reading;
     double Ticks = 0;
+    double EndTicks = 0; // where a smeared line's right end stands (its last column); Ticks where not smeared
     std::vector<int> Gaps;
     int Group = 0; // the marks it was read from
 };

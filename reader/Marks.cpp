@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 
 namespace Reading {
 
@@ -76,6 +77,7 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
             // the window's edge may come sooner.
             M.Reach = (G == 0 || G == Strips ? 0.04 : 0.12) * Ref.Spacing;
             M.Background = Background(L);
+            M.Width = P.Width;
             Marks.push_back(M);
         }
     }
@@ -123,6 +125,109 @@ std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point
         Shift = std::clamp(First / Sum, -0.1, 0.1);
     }
     return Shape;
+}
+
+double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)
+{
+    // Sampled a quarter of a picture pixel apart, as far out as the mark is wide and the blur may reach beyond.
+    constexpr double Step = 0.25, Beyond = 12; // picture pixels
+    const double Reach = M.Width + Beyond;
+    const int Columns = 2 * int(std::ceil(Reach / Step)) + 1;
+    const int Rows = 2 * int(std::ceil(M.Reach)) + 1;
+    cv::Mat MapX(Rows, Columns, CV_32F), MapY(Rows, Columns, CV_32F);
+    for (int R = 0; R < Rows; ++R) {
+        const Point2d C = M.Where + Up * (Rows == 1 ? 0.0 : M.Reach * (2.0 * R / (Rows - 1) - 1));
+        for (int K = 0; K < Columns; ++K) {
+            const Point2d Q = C + M.Along * ((K - Columns / 2) * Step);
+            MapX.at<float>(R, K) = float(Q.x);
+            MapY.at<float>(R, K) = float(Q.y);
+        }
+    }
+    cv::Mat Samples;
+    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    std::vector<double> Profile(std::size_t(Columns), 0.0);
+    for (int R = 0; R < Rows; ++R)
+        for (int K = 0; K < Columns; ++K)
+            Profile[std::size_t(K)] += Luma(Samples.at<cv::Vec3f>(R, K)) / Rows;
+    // The black on either side: the darker of the two ends.
+    const std::size_t End = std::max<std::size_t>(1, Profile.size() / 10);
+    const double Left = Median(std::vector<double>(Profile.begin(), Profile.begin() + std::ptrdiff_t(End)));
+    const double Right = Median(std::vector<double>(Profile.end() - std::ptrdiff_t(End), Profile.end()));
+    return HalfMaximumWidth(Profile, std::min(Left, Right)) * Step;
+}
+
+std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
+                               double Contrast, double Jump)
+{
+    // A step of a picture pixel along the line; it is lost where LostSteps steps in a row do not show it.
+    constexpr double Step = 0.5; // across, picture pixels
+    constexpr int LostSteps = 4;
+    constexpr int Kept = 12; // the last points found give the line's direction
+    constexpr double Border = 2;
+    const double Side = std::max(HalfWidth, 1.5) + 3; // where the black beside the line is looked at
+    auto Inside = [&](Point2d Q) {
+        return Q.x >= Border && Q.y >= Border && Q.x <= Picture.cols - 1 - Border && Q.y <= Picture.rows - 1 - Border;
+    };
+    // The line across Q within Reach either way: where it stands, or none.
+    auto Find = [&](Point2d Q, double Reach) -> std::optional<Point2d> {
+        const int N = 2 * int(std::ceil((Reach + Side) / Step)) + 1;
+        const Point2d A = Q - Across * ((N / 2) * Step), B = Q + Across * ((N / 2) * Step);
+        const std::vector<cv::Vec3f> C = Sample(Picture, A, B, N);
+        std::vector<double> L(C.size());
+        for (std::size_t K = 0; K < C.size(); ++K)
+            L[K] = Luma(C[K]);
+        const int SideSamples = int(std::lround(Side / Step));
+        std::optional<Point2d> Best;
+        double BestDistance = 1e300;
+        for (int K = SideSamples; K < N - SideSamples; ++K) {
+            const double V = L[std::size_t(K)];
+            if (V < L[std::size_t(K - 1)] || V < L[std::size_t(K + 1)])
+                continue;
+            // Black on both sides of it.
+            const double Beside = std::max(L[std::size_t(K - SideSamples)], L[std::size_t(K + SideSamples)]);
+            if (V - Beside < 0.5 * Contrast)
+                continue;
+            const double Distance = std::fabs((K - N / 2) * Step);
+            if (Distance > Reach || Distance >= BestDistance)
+                continue;
+            // (The top of the peak between its samples.)
+            const double Left = L[std::size_t(K - 1)], Right = L[std::size_t(K + 1)];
+            const double Curve = Left - 2 * V + Right;
+            const double Shift = Curve < 0 ? std::clamp(0.5 * (Left - Right) / Curve, -0.5, 0.5) : 0.0;
+            BestDistance = Distance;
+            Best = A + Across * ((K + Shift) * Step);
+        }
+        return Best;
+    };
+    std::vector<Point2d> Found;
+    Point2d Here = From, Direction = Unit(Out);
+    int Lost = 0;
+    while (Lost < LostSteps) {
+        const Point2d Q = Here + Direction;
+        if (!Inside(Q))
+            return std::nullopt;
+        auto F = Find(Q, std::max(HalfWidth, 1.5));
+        if (!F && Lost > 0)
+            F = Find(Q, Jump);
+        if (!F) {
+            ++Lost;
+            Here = Q;
+            continue;
+        }
+        Lost = 0;
+        Found.push_back(*F);
+        Here = *F;
+        if (Found.size() > Kept)
+            Direction = Unit(Found.back() - Found[Found.size() - 1 - Kept]);
+    }
+    if (Found.empty())
+        return std::nullopt;
+    // Where it ends, from the last few points found (each a little noisy across).
+    const std::size_t Last = std::min<std::size_t>(Found.size(), 3);
+    Point2d End(0, 0);
+    for (std::size_t K = Found.size() - Last; K < Found.size(); ++K)
+        End += Found[K] * (1.0 / double(Last));
+    return End;
 }
 
 } // namespace Reading

@@ -5,6 +5,7 @@
 
 #include "Scales.h"
 
+#include <optional>
 #include <vector>
 
 namespace Reading {
@@ -15,6 +16,7 @@ struct TGapMark {
     Point2d Along;       // the gap's direction, left to right
     double Reach = 0;    // how far the gap runs clear of the strips above and below the mark, in picture pixels
     double Background = 0;
+    double Width = 0;    // how far the mark stands above its threshold along the gap, in picture pixels
 };
 
 // The marks in the gaps: narrow, bright, with the window's black on both sides. Refused as the flash where the
@@ -25,5 +27,19 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
 // of the gap along Up (the line's direction): one row holds a few pixels of noise, a gap tens of rows. Centred
 // on the line's middle, where it lies within a tenth of a tick of the mark.
 std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double PixelsATick);
+
+// The line's full width at half its brightness across the scale at a mark, in picture pixels, averaged over the
+// rows of the gap along Up as LineShape is: wider than the line's two window pixels and the blur where the
+// exposure smeared it across the screen.
+double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
+
+// The line followed from From, a point of it at a strip's outer edge, along Out (away from the strips) through the
+// black between the strips and the window's edge, to where it ends: the window's top or bottom row, where a
+// rolling shutter shows the time its first or last row saw. Across is the screen's horizontal there; HalfWidth the
+// line's width at half its height, Contrast its brightness above the black; where it stops, it is looked for
+// within Jump either way (a display that changed while the rows were read moves it). None where it runs to the
+// picture's border, or is not seen beyond the strip at all.
+std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
+                               double Contrast, double Jump);
 
 } // namespace Reading

@@ -200,4 +200,25 @@ double RmsWidth(const std::vector<double>& Shape)
     return Sum > 0 ? std::sqrt(Second / Sum) : CompareReach;
 }
 
+double HalfMaximumWidth(const std::vector<double>& Profile, double Base)
+{
+    if (Profile.empty())
+        return 0;
+    const auto Top = std::max_element(Profile.begin(), Profile.end());
+    const double Half = Base + (*Top - Base) / 2;
+    if (*Top <= Base)
+        return 0;
+    const std::ptrdiff_t Peak = Top - Profile.begin(), N = std::ptrdiff_t(Profile.size());
+    // Where the profile falls below half on one side, in samples from the peak; its end where it never does.
+    auto Reach = [&](int Step) {
+        for (std::ptrdiff_t K = Peak + Step; K >= 0 && K < N; K += Step) {
+            const double Inside = Profile[std::size_t(K - Step)], Here = Profile[std::size_t(K)];
+            if (Here < Half)
+                return double(std::abs(K - Peak)) - (Half - Here) / std::max(Inside - Here, 1e-12);
+        }
+        return double(Step > 0 ? N - 1 - Peak : Peak);
+    };
+    return Reach(-1) + Reach(1);
+}
+
 } // namespace Reading

@@ -45,6 +45,9 @@ double PixelBetween(const std::vector<double>& Tick, const std::vector<double>& 
 // The width of a mark's shape across the scale (ProfileBins), as its brightness's standard deviation within
 // CompareReach of its middle, in ticks: the blur and the camera's pixels together.
 double RmsWidth(const std::vector<double>& Shape);
+// The width of a profile's peak at half its height above Base, in samples: from its highest sample out to where
+// it first falls below half, interpolated between samples; 0 where it is nowhere above Base.
+double HalfMaximumWidth(const std::vector<double>& Profile, double Base);
 // A profile's background: the brightness that most of it stays below.
 inline double Background(const std::vector<double>& Profile) { return Percentile(Profile, 0.3); }
 

@@ -81,6 +81,10 @@ public:
         std::string Note = R.Reason;
         if (!R.Lines.empty() && Note.empty())
             Note = R.Lines.front().Basis;
+        // A smeared line's reading is the exposure's start; its right end, the exposure's end.
+        if (!R.Lines.empty() && R.Lines.front().SmearMs > 0)
+            Note = "smeared to " + Fixed(R.Lines.front().Ms + R.Lines.front().SmearMs, 2) + " (the exposure's end); " +
+                   Note;
         const std::string FrameText = Frame < 0 ? "" : std::to_string(Frame);
         const std::string Time = Frame < 0 || !std::isfinite(TimeMs) ? "" : Fixed(TimeMs);
         std::string Reading, Plus, Bottom, BottomPlus;

@@ -18,6 +18,10 @@ constexpr double BeyondEdge = 0.25;
 bool SeenInEveryGap(const TLineFound& Line, int Strips, bool Alone, double RightEdge)
 {
     auto Inner = [&](int G) { return G >= 1 && G < Strips; };
+    // A line smeared by the exposure lies within the window, its right end too: a highlight beyond the window's
+    // edge is as wide as a smear.
+    if (Line.EndTicks > Line.Ticks && Line.EndTicks > RightEdge + BeyondEdge)
+        return false;
     // Within a tick of the window's right edge the gaps' ends may see what lies beyond and lose the line: there it
     // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be),
     // and within the window: just beyond it stands the bezel, whose highlight is as narrow and bright as the line.
@@ -49,8 +53,10 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
     if (Lines.size() == 2 && Lines[0].Group != Lines[1].Group && Lines[0].Gaps.back() > Lines[1].Gaps.front())
         return TRefusal{TSeen::Sweep, "two marks that are not one line above the other, as a frame caught while the "
                                       "display changed shows"};
+    // (The top and bottom ends of one slanted line are one line.)
+    const bool Alone = Lines.size() == 1 || Lines[0].Group == Lines[1].Group;
     for (const TLineFound& L : Lines)
-        if (!SeenInEveryGap(L, In.Strips, Lines.size() == 1, RightEdge))
+        if (!SeenInEveryGap(L, In.Strips, Alone, RightEdge))
             return TRefusal{TSeen::Sweep, "a mark that is not the sweep's line: it is not seen in every gap between "
                                           "the strips"};
     // (A time of a tick read from the labels agrees with them already.)

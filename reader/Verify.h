@@ -6,7 +6,9 @@
 // - the line is seen in two gaps at least, and a line that is the only one in the frame in every gap between the
 //   strips or in every gap but one (the sweep's line runs the window's whole height; a reflection or a lamp does
 //   not); within a tick of the window's right edge, where the gaps' ends may lose it, in one gap between the
-//   strips at least, and then not beyond the edge, where the bezel's highlight stands;
+//   strips at least, and then not beyond the edge, where the bezel's highlight stands; a line smeared by the
+//   exposure with its right end within the window too; the two ends of a line slanted by a rolling shutter are
+//   one line;
 // - two lines seen apart stand one above the other, as a frame caught while the display changed shows them;
 // - the labels that can be read, where the time of a tick was not read from them, show their ticks' numbers times
 //   the time of a tick, unless more of them agree on another numbering or time of a tick (a scale numbered a

@@ -69,6 +69,16 @@ TWindowDrawer Drawer()
     return [](int Elapsed) { return WindowPicture(FullHd, Parameters, Elapsed); };
 }
 
+// The sweep Start ms in, photographed by C and read as dadavidu3-read reads it with --grid.
+TFrameReading ShootAndRead(const TCameraModel& C, int Start, TCameraShot& Shot)
+{
+    static const TDigitGlyphs Digits = DialogDigits();
+    TReadOptions Options(0, Parameters.GridTick);
+    Options.Digits = &Digits;
+    Shot = TakePhoto(Drawer(), FullHd, Parameters.TotalTime, TShown::Sweep, Start, C);
+    return ReadFrame(Shot.Photo, Options);
+}
+
 void KeepSample(const TCameraCase& Case, const cv::Mat& Photo)
 {
     const char* Folder = std::getenv("DADAVIDU3_CAMERA_SAMPLES");
@@ -89,6 +99,10 @@ private slots:
     void IdealCamera();
     void RollingShutter();
     void Smear();
+    void SmearedLineReadAtItsStart_data();
+    void SmearedLineReadAtItsStart();
+    void SlantedLineReadAtItsEnds_data();
+    void SlantedLineReadAtItsEnds();
     void Sets_data();
     void Sets();
     void BlackAndFlash_data();
@@ -154,6 +168,84 @@ void TReaderCamerasTest::Smear()
     QVERIFY2(Brightest < 200, qPrintable(QString("brightest %1").arg(Brightest)));
 }
 
+void TReaderCamerasTest::SmearedLineReadAtItsStart_data()
+{
+    QTest::addColumn<double>("ExposureMs");
+    QTest::addColumn<double>("Defocus");
+    QTest::newRow("no smear") << 0.0 << 1.0;
+    QTest::newRow("1/160 s") << 6.25 << 1.0;
+    QTest::newRow("1/60 s, blurred") << 16.7 << 1.8;
+    QTest::newRow("1/30 s") << 33.3 << 1.0;
+}
+
+// A line smeared by the exposure is read at its left end, where the exposure began, and its length says how long
+// the exposure lasted.
+void TReaderCamerasTest::SmearedLineReadAtItsStart()
+{
+    QFETCH(double, ExposureMs);
+    QFETCH(double, Defocus);
+    TCameraModel C; // a camera of the usual kind: the window at 80 % of the photo, moire, noise, a Bayer mosaic
+    C.ExposureMs = ExposureMs;
+    C.Defocus = Defocus;
+    C.Seed = 7;
+    for (const int Start : {250, 640}) {
+        TCameraShot Shot;
+        const TFrameReading R = ShootAndRead(C, Start, Shot);
+        QCOMPARE(SeenName(R.Seen), "sweep");
+        QVERIFY2(R.Lines.size() == 1, R.Reason.c_str());
+        const TLineReading& L = R.Lines[0];
+        const double SmearTruth = Shot.Truth.TopEndMs - Shot.Truth.TopMs;
+        const QString Read = QString("%1 +- %2 ms, smear %3 (truth %4, smear %5)")
+                                 .arg(L.Ms).arg(L.Uncertainty).arg(L.SmearMs).arg(Shot.Truth.TopMs).arg(SmearTruth);
+        QVERIFY2(std::abs(L.Ms - Shot.Truth.TopMs) <= L.Uncertainty, qPrintable(Read));
+        if (ExposureMs == 0)
+            QVERIFY2(L.SmearMs == 0, qPrintable(Read));
+        else
+            QVERIFY2(std::abs(L.SmearMs - SmearTruth) <= L.Uncertainty, qPrintable(Read));
+    }
+}
+
+void TReaderCamerasTest::SlantedLineReadAtItsEnds_data()
+{
+    QTest::addColumn<double>("ReadoutMs");
+    QTest::addColumn<double>("Fill");
+    QTest::addColumn<double>("Roll");
+    QTest::newRow("all rows at once") << 0.0 << 0.8 << 0.0;
+    QTest::newRow("read out in 16 ms") << 16.0 << 0.8 << 0.0;
+    QTest::newRow("in 30 ms, the camera rolled") << 30.0 << 0.7 << 4.0;
+}
+
+// A rolling shutter reads the photo's rows one after another while the line moves on: the line slants, and is
+// read at the window's top row and at its bottom row.
+void TReaderCamerasTest::SlantedLineReadAtItsEnds()
+{
+    QFETCH(double, ReadoutMs);
+    QFETCH(double, Fill);
+    QFETCH(double, Roll);
+    TCameraModel C;
+    C.ReadoutMs = ReadoutMs;
+    C.Fill = Fill;
+    C.RollDegrees = Roll;
+    C.Defocus = 1;
+    C.Seed = 7;
+    for (const int Start : {180, 720}) {
+        TCameraShot Shot;
+        const TFrameReading R = ShootAndRead(C, Start, Shot);
+        QCOMPARE(SeenName(R.Seen), "sweep");
+        QVERIFY2(!R.Lines.empty(), R.Reason.c_str());
+        QString Read;
+        for (const TLineReading& L : R.Lines)
+            Read += QString("%1 +- %2 ms ").arg(L.Ms).arg(L.Uncertainty);
+        Read += QString("(truth %1 at the top, %2 at the bottom)").arg(Shot.Truth.TopMs).arg(Shot.Truth.BottomMs);
+        // One reading where the rows saw the same moment, the top and the bottom one where they did not.
+        QVERIFY2(int(R.Lines.size()) == (ReadoutMs > 0 ? 2 : 1), qPrintable(Read));
+        const TLineReading& Top = R.Lines.front();
+        const TLineReading& Bottom = R.Lines.back();
+        QVERIFY2(std::abs(Top.Ms - Shot.Truth.TopMs) <= Top.Uncertainty, qPrintable(Read));
+        QVERIFY2(std::abs(Bottom.Ms - Shot.Truth.BottomMs) <= Bottom.Uncertainty, qPrintable(Read));
+    }
+}
+
 namespace {
 
 struct TFloors {
@@ -192,13 +284,13 @@ void TReaderCamerasTest::Sets_data()
         {"defocus",          {0, 0, 0, 0, 0, 0}},
         {"bloom",            {1, 1, 0, 1, 1, 0}},
         {"exposure",         {0, 0, 0, 0, 0, 0}},
-        {"smear",            {1, 0, 2, 0, 0, 1}},
-        {"rolling shutter",  {0, 0, 1, 0, 0, 0}},
+        {"smear",            {2, 1, 0, 1, 1, 0}},
+        {"rolling shutter",  {1, 0, 0, 0, 0, 0}},
         {"refresh",          {1, 0, 2, 1, 0, 2}},
         {"noise",            {0, 0, 0, 0, 0, 0}},
         {"white balance",    {0, 0, 0, 0, 0, 0}},
         {"jpeg",             {0, 0, 0, 0, 0, 0}},
-        {"mixed",            {0, 0, 1, 0, 0, 1}},
+        {"mixed",            {0, 0, 0, 0, 0, 0}},
     };
     // clang-format on
     for (const auto& [Set, Floors] : Rows)

@@ -3,6 +3,7 @@
 #include "DigitGlyphs.h"
 #include "Geometry.h"
 #include "Lens.h"
+#include "LineReading.h"
 #include "Marks.h"
 #include "PatternPicture.h"
 #include "Peaks.h"
@@ -40,6 +41,8 @@ private slots:
     void ProjectiveFitRecoversTheMap();
     void VanishingPointOfConvergingLines();
     void PeaksAtTheirCentres();
+    void BarWidthUnderBlur_data();
+    void BarWidthUnderBlur();
     void PictureRefusals_data();
     void PictureRefusals();
     void WhiteBalanceSeesThinLines_data();
@@ -116,6 +119,60 @@ void TestReaderStages::PeaksAtTheirCentres()
     // Too little contrast is no mark.
     const std::vector<double> Flat(110, 0.3);
     QVERIFY(Peaks(Flat, Colours, 0.2, 1.0, 0.3).empty());
+}
+
+void TestReaderStages::BarWidthUnderBlur_data()
+{
+    QTest::addColumn<double>("Width");  // the bar's, in pixels (a tick is one)
+    QTest::addColumn<double>("Radius"); // the blur's: a Gaussian's sigma, or a defocus disc's radius
+    QTest::addColumn<bool>("Disc");
+    QTest::addColumn<double>("Tolerance");
+    QTest::newRow("the line, sharp") << 2.0 << 0.3 << false << 0.05;
+    QTest::newRow("the line, blurred") << 2.0 << 2.0 << false << 0.05;
+    QTest::newRow("smeared, blurred") << 12.0 << 1.5 << false << 0.05;
+    QTest::newRow("smeared far") << 40.0 << 3.0 << false << 0.05;
+    // A defocus disc is no Gaussian: the width comes out within a fraction of a pixel still, but where the disc is
+    // wide against the line (the line no wider at half its height than a tick), the line is no wider than the blur
+    // alone: never wider than it is.
+    QTest::newRow("the line, defocused") << 2.0 << 1.2 << true << 0.5;
+    QTest::newRow("the line, defocused far") << 2.0 << 2.5 << true << 2.0;
+    QTest::newRow("smeared, defocused") << 15.0 << 3.0 << true << 0.5;
+}
+
+// A bar's width is told from its width at half its height and a tick's under the same blur.
+void TestReaderStages::BarWidthUnderBlur()
+{
+    QFETCH(double, Width);
+    QFETCH(double, Radius);
+    QFETCH(bool, Disc);
+    QFETCH(double, Tolerance);
+    constexpr double Step = 0.02, Reach = 60;
+    const int N = int(2 * Reach / Step) + 1;
+    // The profile across a bar of W pixels blurred, a sample every Step.
+    auto Blurred = [&](double W) {
+        std::vector<double> P(std::size_t(N), 0.0);
+        for (int I = 0; I < N; ++I) {
+            const double X = -Reach + I * Step;
+            double Sum = 0, Weight = 0;
+            for (double U = -4 * Radius; U <= 4 * Radius; U += Step) {
+                const double K = Disc ? (std::fabs(U) <= Radius ? std::sqrt(1 - U * U / (Radius * Radius)) : 0.0)
+                                      : std::exp(-0.5 * U * U / (Radius * Radius));
+                Weight += K;
+                Sum += K * (std::fabs(X - U) <= W / 2 ? 1.0 : 0.0);
+            }
+            P[std::size_t(I)] = 0.1 + Sum / Weight; // on a background
+        }
+        return P;
+    };
+    const double Line = HalfMaximumWidth(Blurred(Width), 0.1) * Step;
+    const double Tick = HalfMaximumWidth(Blurred(1), 0.1) * Step;
+    QVERIFY(Line > 0 && Tick > 0);
+    const double Found = BarWidth(Line, Tick, 1);
+    QVERIFY2(std::fabs(Found - Width) <= Tolerance,
+             qPrintable(QString("bar %1 px read as %2 (half heights %3, tick %4)").arg(Width).arg(Found).arg(Line).arg(Tick)));
+    // Where the tick's own pixel is not known, its whole width taken for blur, a wide bar comes out nearly as wide.
+    if (Width > 4 * Radius)
+        QVERIFY2(std::fabs(BarWidth(Line, Tick, 0) - Width) <= 0.5, qPrintable(QString::number(BarWidth(Line, Tick, 0))));
 }
 
 void TestReaderStages::PictureRefusals_data()
