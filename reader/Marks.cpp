@@ -170,6 +170,7 @@ std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d O
     };
     // The line across Q within Reach either way: where it stands, or none.
     auto Find = [&](Point2d Q, double Reach) -> std::optional<Point2d> {
+        Reach = std::min(Reach, double(std::max(Picture.cols, Picture.rows)));
         const int N = 2 * int(std::ceil((Reach + Side) / Step)) + 1;
         const Point2d A = Q - Across * ((N / 2) * Step), B = Q + Across * ((N / 2) * Step);
         const std::vector<cv::Vec3f> C = Sample(Picture, A, B, N);
@@ -200,9 +201,14 @@ std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d O
         return Best;
     };
     std::vector<Point2d> Found;
-    Point2d Here = From, Direction = Unit(Out);
+    const Point2d Onwards = Unit(Out);
+    Point2d Here = From, Direction = Onwards;
     int Lost = 0;
-    while (Lost < LostSteps) {
+    // (A bound whatever the picture: the line goes on outwards, and the picture's border ends it long before.)
+    const int MostSteps = 2 * (Picture.cols + Picture.rows);
+    for (int Steps = 0; Lost < LostSteps; ++Steps) {
+        if (Steps > MostSteps)
+            return std::nullopt;
         const Point2d Q = Here + Direction;
         if (!Inside(Q))
             return std::nullopt;
@@ -217,8 +223,12 @@ std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d O
         Lost = 0;
         Found.push_back(*F);
         Here = *F;
-        if (Found.size() > Kept)
-            Direction = Unit(Found.back() - Found[Found.size() - 1 - Kept]);
+        // The line's own direction, from its last points, as long as it goes on outwards.
+        if (Found.size() > Kept) {
+            const Point2d D = Unit(Found.back() - Found[Found.size() - 1 - Kept]);
+            if (Dot(D, Onwards) > 0.8)
+                Direction = D;
+        }
     }
     if (Found.empty())
         return std::nullopt;
