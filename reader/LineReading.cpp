@@ -114,9 +114,9 @@ double BarWidth(double LineWidth, double TickWidth, double Pixel)
     return Solve([&](double W) { return HalfHeightWidth(W, Sigma); }, LineWidth, 0, LineWidth + Pixel);
 }
 
-TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
-                                            const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
-                                          const TTickShape& Tick)
+TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPattern& Pattern,
+                                          const std::vector<TGapMark>& Marks, const TTimeBase& Base,
+                                          const cv::Vec3d& V, double WindowPixel, const TTickShape& Tick)
 {
     // A line is taken to be smeared where it is at least SmearPixels window pixels (and SmearPicturePixels of the
     // picture's) wider than its two, and its smear is known to SmearShare of its length (and its ends to half of
@@ -128,13 +128,18 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
     // A line slanted across the strips by more than SlantPixels window pixels (and half the blur, half the smear
     // and twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
     // strips' spacing beyond the outer strips; a display that changed while a rolling shutter read the rows moves
-    // it by up to JumpTicks. The slant is known to SlantShare of what it adds out to an end; a slant below that
-    // widens the one reading by UnseenSlant times itself.
+    // it by up to JumpTicks, and by no more than JumpMs (a camera reads its rows in a 25th of a second). The slant
+    // is known to SlantShare of what it adds out to an end; a slant below that widens the one reading by
+    // UnseenSlant times itself.
     constexpr double SlantPixels = 1.0;
     constexpr double OuterMargin = 0.04;
-    constexpr double JumpTicks = 6;
+    constexpr double JumpTicks = 6, JumpMs = 40;
     constexpr double SlantShare = 0.75;
     constexpr double UnseenSlant = 2;
+    // The window's top row stands TopMargin of the strips' spacing above the top strip's centre line, its bottom
+    // row BottomMargin below the bottom one's: so the strips' layout keeps them at a window height of 600 rows and
+    // more, within EdgeSlack as far as perspective changes the spacing.
+    constexpr double TopMargin = 0.93, BottomMargin = 0.49, EdgeSlack = 0.15;
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
     const double Grid = Base.GridMs;
     const std::vector<double>& TickShape = Tick.Shape;
@@ -433,44 +438,146 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::v
         // time. Its top and bottom ends, the window's first and last rows, are then read apart.
         // (A mark's middle is known to within the blur, and a smeared line's less well: the line must slant by
         // more than both.)
-        const auto Slant = Fitted && Groups.size() == 1 ? SlantOf(*Fitted) : std::nullopt;
-        if (!Slant || std::fabs(Slant->Ticks) <= SlantPixels * Pixel + Blur / 2 + Smear / 2 + 2 * Slant->Scatter) {
-            // A slant too small to tell from the marks' blur may still be there, and a lens too weak to be found
-            // halves it: the window's top and bottom rows may stand twice as far from the middle as the strips'
-            // crossings run apart.
-            Lines.push_back(Reading(Start, Slant ? std::hypot(Spread, UnseenSlant * Slant->Ticks) : Spread));
-            continue;
-        }
+        // The line's own course through the strips: fitted through its marks, or the screen's vertical through
+        // the one mark.
+        const cv::Vec3d Vertical = Through(G.front().Where, V);
+        const TLine Course = Fitted ? *Fitted : TLine{G.front().Where, Unit(Point2d(Vertical[1], -Vertical[0]))};
+        const auto Slant = SlantOf(Course);
+        const bool Slanted = Fitted && Groups.size() == 1 && Slant &&
+                             std::fabs(Slant->Ticks) > SlantPixels * Pixel + Blur / 2 + Smear / 2 + 2 * Slant->Scatter;
+        const bool First = &G == &Groups.front(), Last = &G == &Groups.back();
+        // A slant too small to tell from the marks' blur may still be there, and a lens too weak to be found
+        // halves it: the window's top and bottom rows may stand twice as far from the middle as the strips'
+        // crossings run apart.
+        const bool Unseen = Slant && Fitted && Groups.size() == 1;
+        const TLineFound Middle = Reading(Start, Unseen ? std::hypot(Spread, UnseenSlant * Slant->Ticks) : Spread);
         const double HalfWidth = Median(HalfWidths);
         const double Contrast = *std::max_element(Shape.begin(), Shape.end()) / double(G.size());
+        // The top line is followed up to the window's top row, the bottom one down to its bottom row: where a
+        // rolling shutter read the rows while the display changed, those rows show another frame's line.
         std::optional<TLineFound> Ends[2];
+        bool Edges[2] = {false, false}; // followed to that edge
+        bool Jumped = false;
         for (int End = 0; End < 2; ++End) {
-            const TStrip& Outer = *(End == 0 ? Slant->Top : Slant->Bottom);
+            if (!Slant || (End == 0 ? !First : !Last))
+                continue;
+            // (Only from the pattern's first or last strip: beyond another lie the strips whose scales were not
+            // read.)
+            const TStrip* Outermost = End == 0 ? &Pattern.Strips.front() : &Pattern.Strips.back();
+            if ((End == 0 ? Slant->Top : Slant->Bottom) != Outermost) {
+                if (Slanted)
+                    return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
+                                                  "the window's edge, is not in view"};
+                continue;
+            }
+            const TStrip& Outer = *Outermost;
             const TLine& Yellow = Outer.Yellow.Line;
             // From the strip's outer edge, out along the line.
             const double Edge = (End == 0 ? -1 : 1) * (StripOfSpacing / 2 + OuterMargin) * Outer.Spacing;
             const Point2d D = Slant->Down;
-            const double Along = (Edge - Yellow.At(Fitted->P)) / Dot(D, Down(Yellow.D));
-            const auto Found = Reading::LineEnd(Picture, Fitted->P + D * Along, End == 0 ? -D : D, Yellow.D,
-                                                HalfWidth, Contrast, JumpTicks * Slope);
-            if (!Found)
-                break;
-            // Read where it ends along the line: the scales' crossings run on as far as the line does. Where the
-            // end stands is known to two picture pixels along the line; how far the line slants, to SlantShare
-            // of what it adds from the strips' middle out to the end (a lens that bends the scales a little,
-            // too little to be found, moves the strips' readings by as much as a moderate slant).
-            const double At = Dot(*Found - Fitted->P, D);
+            const double Along = (Edge - Yellow.At(Course.P)) / Dot(D, Down(Yellow.D));
+            const TLineEnds Traced =
+                Reading::LineEnds(Picture, Course.P + D * Along, End == 0 ? -D : D, Yellow.D, HalfWidth, Contrast,
+                                  std::min(JumpTicks, JumpMs / std::fabs(Grid)) * Slope);
+            const std::vector<Point2d>& Seen = Traced.Ends;
+            if (Seen.empty()) {
+                if (Slanted)
+                    return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
+                                                  "the window's edge, is not in view"};
+                continue;
+            }
+            // How far out each line seen ends, against where the window's edge stands. The line itself may go on
+            // past the edge (bloom into the bezel) and meet something there: another frame's line is taken only
+            // where the line stops inside the window or at its edge, or is not seen beyond the strip at all, and
+            // then the last line seen that ends at the edge.
+            const double Margin = End == 0 ? TopMargin : BottomMargin;
+            auto Beyond = [&](Point2d Q) { return (End == 0 ? -1 : 1) * Yellow.At(Q) / Outer.Spacing - Margin; };
+            auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= EdgeSlack; };
+            const bool Short = Traced.Followed && Beyond(Seen.front()) < -EdgeSlack;
+            Edges[End] = Traced.Followed && AtEdge(Seen.front());
+            // (Of the lines that end within the window, and the first beyond its edge: what comes after that is
+            // the bezel's.)
+            auto Reached = Seen.end();
+            if (Short || Edges[End] || !Traced.Followed)
+                for (auto Q = Seen.begin(); Q != Seen.end(); ++Q) {
+                    if (AtEdge(*Q) && (Q != Seen.begin() || !Traced.Followed))
+                        Reached = Q;
+                    if (Beyond(*Q) > 0)
+                        break;
+                }
+            if (Short && Seen.size() > 1 && Reached == Seen.end())
+                return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
+                                              "rows, and where it ends is not clear"};
+            const Point2d EndsAt = Reached != Seen.end() ? *Reached : Seen.front();
+            const double At = Dot(EndsAt - Course.P, D);
             const double EndError = 2 * std::fabs(Slant->B);
-            const double SlantError = SlantShare * std::fabs(Slant->B * (At - Slant->Middle));
-            Ends[End] = Reading(Slant->A + Slant->B * At - Excess,
-                                std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
-                                          SlantError * SlantError));
+            const double SlantError = Slanted ? SlantShare * std::fabs(Slant->B * (At - Slant->Middle)) : 0.0;
+            // Where the line would stand at that end without a change of frame.
+            const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
+            const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
+            if (Reached != Seen.end()) {
+                // The line that ends at the edge, read along the course through where it ends, as far on as the
+                // slant runs. The rows are read from the top down: the top rows saw an earlier frame, the bottom
+                // ones a later one. The same line seen again, or one on the wrong side, is no other frame's.
+                const auto R = ReadAlong(Through(EndsAt, EndsAt + Course.D));
+                if (!R)
+                    return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
+                                                  "its rows, and the scales do not agree where it ends"};
+                const double Ticks = R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0);
+                const double Ahead = (End == 0 ? -1 : 1) * (Ticks - Expected);
+                if (Ahead > Known + R->Spread) {
+                    Jumped = true;
+                    Edges[End] = false;
+                    Ends[End] = Reading(Ticks - Excess, std::sqrt(R->Spread * R->Spread + EndError * EndError +
+                                                                  SlantError * SlantError));
+                    continue;
+                }
+                if (std::fabs(Ahead) <= Known + R->Spread)
+                    Edges[End] = true;
+                else if (Short)
+                    return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
+                                                  "its rows, and where it ends is not clear"};
+            }
+            // Where the line itself ends: at the edge where it was seen again there.
+            const Point2d Last = Reached != Seen.end() && Edges[End] ? EndsAt : Seen.front();
+            if (Slanted) {
+                // Read where it ends along the line: the scales' crossings run on as far as the line does. Where
+                // the end stands is known to two picture pixels along the line; how far the line slants, to
+                // SlantShare of what it adds from the strips' middle out to the end (a lens that bends the scales
+                // a little, too little to be found, moves the strips' readings by as much as a moderate slant).
+                const double Own = Dot(Last - Course.P, D);
+                const double OwnError = SlantShare * std::fabs(Slant->B * (Own - Slant->Middle));
+                Ends[End] = Reading(Slant->A + Slant->B * Own - Excess,
+                                    std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
+                                              OwnError * OwnError));
+            } else if (Edges[End]) {
+                // The line followed to the window's edge stands there where the reading puts it: marks of two
+                // frames' lines, one above the other, may have been taken for one line, and then the top row
+                // shows the earlier frame, the bottom row the later. (It was followed along its brightest,
+                // anywhere on a smeared line's bar; a lens too weak to be found bends it a little either way.)
+                const auto R = ReadAlong(Through(Last, V));
+                if (R && (End == 0 ? -1 : 1) * (R->Ticks - Centre) > Known + R->Spread)
+                    return TRefusal{TSeen::Sweep, "the line at the window's top or bottom row stands elsewhere than "
+                                                  "in the gaps (the display changed while the camera read its rows)"};
+            }
         }
-        if (!Ends[0] || !Ends[1])
+        if (Slanted && (!Ends[0] || !Ends[1]))
             return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, the "
                                           "window's edge, is not in view"};
-        Lines.push_back(*Ends[0]);
-        Lines.push_back(*Ends[1]);
+        if (!Slanted && !Jumped) {
+            Lines.push_back(Middle);
+            Lines.back().ToTop = Edges[0];
+            Lines.back().ToBottom = Edges[1];
+            continue;
+        }
+        if (First) {
+            Lines.push_back(Ends[0] ? *Ends[0] : Middle);
+            Lines.back().ToTop = Edges[0];
+        }
+        if (Last) {
+            Lines.push_back(Ends[1] ? *Ends[1] : Middle);
+            Lines.back().ToBottom = Edges[1];
+        }
     }
     return Lines;
 }

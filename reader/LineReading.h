@@ -31,14 +31,16 @@ struct TLineFound {
     double Ticks = 0;
     double EndTicks = 0; // where a smeared line's right end stands (its last column); Ticks where not smeared
     std::vector<int> Gaps;
+    bool ToTop = false, ToBottom = false; // followed from the outer strip to the window's top or bottom row
     int Group = 0; // the marks it was read from
 };
 
-// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed.
-// Refused as the black window where every mark lies beyond the window, as a sweep that cannot be read where the
-// scales disagree where it crosses them.
-TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
-                                            const TTimeBase& Base, const cv::Vec3d& V, double WindowPixel,
-                                          const TTickShape& Tick);
+// The lines the marks show: one, or two (top, then bottom) for a frame caught while the display changed. Each is
+// followed beyond the pattern's first and last strips to the window's top and bottom rows. Refused as the black
+// window where every mark lies beyond the window, as a sweep that cannot be read where the scales disagree where
+// it crosses them.
+TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPattern& Pattern,
+                                          const std::vector<TGapMark>& Marks, const TTimeBase& Base,
+                                          const cv::Vec3d& V, double WindowPixel, const TTickShape& Tick);
 
 } // namespace Reading

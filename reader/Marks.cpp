@@ -156,8 +156,8 @@ double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)
     return HalfMaximumWidth(Profile, std::min(Left, Right)) * Step;
 }
 
-std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
-                               double Contrast, double Jump)
+TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
+                   double Contrast, double Jump)
 {
     // A step of a picture pixel along the line; it is lost where LostSteps steps in a row do not show it.
     constexpr double Step = 0.5; // across, picture pixels
@@ -200,7 +200,13 @@ std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d O
         }
         return Best;
     };
+    // A line found again further across than JumpPixels (and three times its own half width) is another frame's;
+    // it must be followed for AfterJump steps (picture pixels) to be taken.
+    constexpr double JumpPixels = 4;
+    constexpr std::size_t AfterJump = 6;
+    const double Near = std::max(HalfWidth, 1.5);
     std::vector<Point2d> Found;
+    std::vector<std::size_t> Jumps; // where in Found each other frame's line begins
     const Point2d Onwards = Unit(Out);
     Point2d Here = From, Direction = Onwards;
     int Lost = 0;
@@ -208,13 +214,16 @@ std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d O
     const int MostSteps = 2 * (Picture.cols + Picture.rows);
     for (int Steps = 0; Lost < LostSteps; ++Steps) {
         if (Steps > MostSteps)
-            return std::nullopt;
+            return {};
         const Point2d Q = Here + Direction;
         if (!Inside(Q))
-            return std::nullopt;
-        auto F = Find(Q, std::max(HalfWidth, 1.5));
-        if (!F && Lost > 0)
+            return {};
+        auto F = Find(Q, Near);
+        if (!F && Lost > 0) {
             F = Find(Q, Jump);
+            if (F && Norm(*F - Q) > std::max(JumpPixels, 3 * Near))
+                Jumps.push_back(Found.size());
+        }
         if (!F) {
             ++Lost;
             Here = Q;
@@ -223,21 +232,35 @@ std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d O
         Lost = 0;
         Found.push_back(*F);
         Here = *F;
-        // The line's own direction, from its last points, as long as it goes on outwards.
-        if (Found.size() > Kept) {
+        // The line's own direction, from its last points (of one frame's line), as long as it goes on outwards.
+        const std::size_t Since = Jumps.empty() ? 0 : Jumps.back();
+        if (Found.size() - Since > Kept) {
             const Point2d D = Unit(Found.back() - Found[Found.size() - 1 - Kept]);
             if (Dot(D, Onwards) > 0.8)
                 Direction = D;
         }
     }
-    if (Found.empty())
-        return std::nullopt;
-    // Where it ends, from the last few points found (each a little noisy across).
-    const std::size_t Last = std::min<std::size_t>(Found.size(), 3);
-    Point2d End(0, 0);
-    for (std::size_t K = Found.size() - Last; K < Found.size(); ++K)
-        End += Found[K] * (1.0 / double(Last));
-    return End;
+    // Each line's end, from its last few points (each a little noisy across). A jump to something followed for a
+    // step or two only was to a speck.
+    while (!Jumps.empty() && Found.size() - Jumps.back() < AfterJump) {
+        Found.resize(Jumps.back());
+        Jumps.pop_back();
+    }
+    TLineEnds Result;
+    Result.Followed = Jumps.empty() || Jumps.front() > 0;
+    Jumps.push_back(Found.size());
+    std::size_t Begin = 0;
+    for (const std::size_t Stop : Jumps) {
+        if (Stop <= Begin)
+            continue;
+        const std::size_t Last = std::min<std::size_t>(Stop - Begin, 3);
+        Point2d End(0, 0);
+        for (std::size_t K = Stop - Last; K < Stop; ++K)
+            End += Found[K] * (1.0 / double(Last));
+        Result.Ends.push_back(End);
+        Begin = Stop;
+    }
+    return Result;
 }
 
 } // namespace Reading

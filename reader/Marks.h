@@ -37,9 +37,13 @@ double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
 // black between the strips and the window's edge, to where it ends: the window's top or bottom row, where a
 // rolling shutter shows the time its first or last row saw. Across is the screen's horizontal there; HalfWidth the
 // line's width at half its height, Contrast its brightness above the black; where it stops, it is looked for
-// within Jump either way (a display that changed while the rows were read moves it). None where it runs to the
-// picture's border, or is not seen beyond the strip at all.
-std::optional<Point2d> LineEnd(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
-                               double Contrast, double Jump);
+// within Jump either way: a display that changed while the rows were read shows the rows beyond a frame's line
+// elsewhere. Where each line seen in turn ends; none where it runs to the picture's border or is seen nowhere.
+struct TLineEnds {
+    std::vector<Point2d> Ends;
+    bool Followed = true; // the first is the line at From; not where it stops at the strip and another is seen
+};
+TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
+                   double Contrast, double Jump);
 
 } // namespace Reading

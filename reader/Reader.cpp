@@ -76,7 +76,7 @@ TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const 
         return Result;
     // 9. The line read where it crosses the scales.
     const TStage<std::vector<TLineFound>> Lines =
-        ReadLines(Picture, *Marks, G.Base, G.Scales.Vertical, G.WindowPixel, G.Tick);
+        ReadLines(Picture, G.Pattern, *Marks, G.Base, G.Scales.Vertical, G.WindowPixel, G.Tick);
     if (Refused(Lines, Result))
         return Result;
     // 10. The reading checked against the picture.
@@ -136,7 +136,7 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
             Ticks.GridMs = 1;
             Ticks.Absolute = Numbering->Absolute;
             TFrameReading Lines;
-            if (Refused(ReadLines(Picture, *Marks, Ticks, G.Scales.Vertical, G.WindowPixel,
+            if (Refused(ReadLines(Picture, G.Pattern, *Marks, Ticks, G.Scales.Vertical, G.WindowPixel,
                                   MeasureTickShape(Ticks.Absolute)),
                         Lines) &&
                 Lines.Seen == TSeen::Black) {

@@ -15,9 +15,15 @@ constexpr double WidthTolerance = 1.0; // ticks
 constexpr double EdgeTicks = 1.0;
 constexpr double BeyondEdge = 0.25;
 
-bool SeenInEveryGap(const TLineFound& Line, int Strips, bool Alone, double RightEdge)
+bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 {
     auto Inner = [&](int G) { return G >= 1 && G < Strips; };
+    // A line followed beyond the outer strip to the window's edge is seen there, whether or not that gap's row
+    // (half the strips' spacing out) lies within the window.
+    for (const auto& [Followed, G] : {std::pair(Line.ToTop, 0), std::pair(Line.ToBottom, Strips)})
+        if (Followed && std::find(Line.Gaps.begin(), Line.Gaps.end(), G) == Line.Gaps.end())
+            Line.Gaps.push_back(G);
+    std::sort(Line.Gaps.begin(), Line.Gaps.end());
     // A line smeared by the exposure lies within the window, its right end too: a highlight beyond the window's
     // edge is as wide as a smear.
     if (Line.EndTicks > Line.Ticks && Line.EndTicks > RightEdge + BeyondEdge)
@@ -25,9 +31,10 @@ bool SeenInEveryGap(const TLineFound& Line, int Strips, bool Alone, double Right
     // Within a tick of the window's right edge the gaps' ends may see what lies beyond and lose the line: there it
     // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be),
     // and within the window: just beyond it stands the bezel, whose highlight is as narrow and bright as the line.
+    // Its left column never stands beyond the edge, however many gaps show it.
     if (Line.Ticks > RightEdge - EdgeTicks)
-        return Line.Gaps.size() >= 2 ||
-               (Line.Gaps.size() == 1 && Inner(Line.Gaps[0]) && Line.Ticks <= RightEdge + BeyondEdge);
+        return Line.Ticks <= RightEdge + BeyondEdge &&
+               (Line.Gaps.size() >= 2 || (Line.Gaps.size() == 1 && Inner(Line.Gaps[0])));
     if (Line.Gaps.size() < 2)
         return false;
     if (!Alone)

@@ -210,40 +210,53 @@ void TReaderCamerasTest::SlantedLineReadAtItsEnds_data()
     QTest::addColumn<double>("ReadoutMs");
     QTest::addColumn<double>("Fill");
     QTest::addColumn<double>("Roll");
-    QTest::newRow("all rows at once") << 0.0 << 0.8 << 0.0;
-    QTest::newRow("read out in 16 ms") << 16.0 << 0.8 << 0.0;
-    QTest::newRow("in 30 ms, the camera rolled") << 30.0 << 0.7 << 4.0;
+    QTest::addColumn<double>("RefreshHz");
+    QTest::newRow("all rows at once") << 0.0 << 0.8 << 0.0 << 1000.0;
+    QTest::newRow("read out in 16 ms") << 16.0 << 0.8 << 0.0 << 1000.0;
+    QTest::newRow("in 30 ms, the camera rolled") << 30.0 << 0.7 << 4.0 << 1000.0;
+    QTest::newRow("a 60 Hz display, read out in 20 ms") << 20.0 << 0.8 << 0.0 << 60.0;
+    QTest::newRow("a 60 Hz display, read out in 30 ms") << 30.0 << 0.7 << 0.0 << 60.0;
 }
 
 // A rolling shutter reads the photo's rows one after another while the line moves on: the line slants, and is
-// read at the window's top row and at its bottom row.
+// read at the window's top row and at its bottom row. On a display that shows a frame for a sixtieth of a second,
+// the rows beyond the strips may see another frame than the strips do: the line is followed there.
 void TReaderCamerasTest::SlantedLineReadAtItsEnds()
 {
     QFETCH(double, ReadoutMs);
     QFETCH(double, Fill);
     QFETCH(double, Roll);
+    QFETCH(double, RefreshHz);
     TCameraModel C;
     C.ReadoutMs = ReadoutMs;
+    C.RefreshHz = RefreshHz;
     C.Fill = Fill;
     C.RollDegrees = Roll;
     C.Defocus = 1;
     C.Seed = 7;
+    int Photos = 0;
     for (const int Start : {180, 720}) {
         TCameraShot Shot;
         const TFrameReading R = ShootAndRead(C, Start, Shot);
         QCOMPARE(SeenName(R.Seen), "sweep");
+        // Where the rows between the strips saw two frames' lines, one above the other in the same gap, the
+        // photo may be refused for it, never read wrong; one of the two photos at least is read.
+        if (R.Lines.empty() && RefreshHz < 1000 && QString::fromStdString(R.Reason).contains("display changed"))
+            continue;
         QVERIFY2(!R.Lines.empty(), R.Reason.c_str());
+        ++Photos;
         QString Read;
         for (const TLineReading& L : R.Lines)
             Read += QString("%1 +- %2 ms ").arg(L.Ms).arg(L.Uncertainty);
         Read += QString("(truth %1 at the top, %2 at the bottom)").arg(Shot.Truth.TopMs).arg(Shot.Truth.BottomMs);
         // One reading where the rows saw the same moment, the top and the bottom one where they did not.
-        QVERIFY2(int(R.Lines.size()) == (ReadoutMs > 0 ? 2 : 1), qPrintable(Read));
+        QVERIFY2(int(R.Lines.size()) == (Shot.Truth.TopMs != Shot.Truth.BottomMs ? 2 : 1), qPrintable(Read));
         const TLineReading& Top = R.Lines.front();
         const TLineReading& Bottom = R.Lines.back();
         QVERIFY2(std::abs(Top.Ms - Shot.Truth.TopMs) <= Top.Uncertainty, qPrintable(Read));
         QVERIFY2(std::abs(Bottom.Ms - Shot.Truth.BottomMs) <= Bottom.Uncertainty, qPrintable(Read));
     }
+    QVERIFY(Photos > 0);
 }
 
 namespace {
@@ -286,7 +299,7 @@ void TReaderCamerasTest::Sets_data()
         {"exposure",         {0, 0, 0, 0, 0, 0}},
         {"smear",            {2, 1, 0, 1, 1, 0}},
         {"rolling shutter",  {1, 0, 0, 0, 0, 0}},
-        {"refresh",          {1, 0, 2, 1, 0, 2}},
+        {"refresh",          {1, 1, 0, 1, 1, 0}},
         {"noise",            {0, 0, 0, 0, 0, 0}},
         {"white balance",    {0, 0, 0, 0, 0, 0}},
         {"jpeg",             {0, 0, 0, 0, 0, 0}},

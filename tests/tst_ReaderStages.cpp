@@ -55,6 +55,8 @@ private slots:
     void ScalesSpanTheWindow();
     void MarksInTheGaps_data();
     void MarksInTheGaps();
+    void LineFollowedToItsEnds_data();
+    void LineFollowedToItsEnds();
     void VerifyWantsTheLineInEveryGap_data();
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
@@ -406,24 +408,84 @@ void TestReaderStages::MarksInTheGaps()
         QCOMPARE((*Marks)[I].Gap, double(I));
 }
 
+void TestReaderStages::LineFollowedToItsEnds_data()
+{
+    // Upright lines of two window pixels on black, x from y0 to y1 each (y1 > y0); the window's edge at row 30,
+    // the bezel's flat grey above it. Followed up from (100, 140).
+    QTest::addColumn<QList<QList<int>>>("Lines"); // x, y0, y1
+    QTest::addColumn<QList<QList<int>>>("Ends");  // x, y of each line seen in turn
+    QTest::addColumn<bool>("Followed");
+    QTest::newRow("one frame's line, to the edge") << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}}
+                                                   << true;
+    QTest::newRow("another frame's line above it")
+        << QList<QList<int>>{{100, 80, 150}, {88, 30, 80}} << QList<QList<int>>{{100, 80}, {88, 30}} << true;
+    QTest::newRow("two frames' lines above it")
+        << QList<QList<int>>{{100, 90, 150}, {92, 60, 90}, {84, 30, 60}}
+        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true;
+    QTest::newRow("not seen beyond the strip, another frame's is")
+        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false;
+    QTest::newRow("a speck beyond its end") << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}}
+                                            << QList<QList<int>>{{100, 50}} << true;
+    QTest::newRow("out of reach aside") << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}}
+                                        << QList<QList<int>>{{100, 80}} << true;
+    QTest::newRow("to the picture's border") << QList<QList<int>>{{100, 0, 150}} << QList<QList<int>>{} << true;
+}
+
+void TestReaderStages::LineFollowedToItsEnds()
+{
+    QFETCH(QList<QList<int>>, Lines);
+    QFETCH(QList<QList<int>>, Ends);
+    QFETCH(bool, Followed);
+    cv::Mat3f Picture(200, 200, cv::Vec3f::all(0.02f));
+    const bool Bezel = std::none_of(Lines.begin(), Lines.end(), [](const QList<int>& L) { return L[1] == 0; });
+    if (Bezel)
+        Picture(cv::Rect(0, 0, 200, 30)).setTo(cv::Vec3f::all(0.25f));
+    for (const QList<int>& L : Lines)
+        Picture(cv::Rect(L[0] - 1, L[1], 2, L[2] - L[1])).setTo(cv::Vec3f::all(0.9f));
+    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.8);
+    const TLineEnds Got = LineEnds(Picture, Point2d(100, 140), Point2d(0, -1), Point2d(1, 0), 2.5, 0.85, 20);
+    QString Seen;
+    for (const Point2d& E : Got.Ends)
+        Seen += QString("(%1, %2) ").arg(E.x, 0, 'f', 1).arg(E.y, 0, 'f', 1);
+    QVERIFY2(int(Got.Ends.size()) == Ends.size(), qPrintable(Seen));
+    for (int I = 0; I < Ends.size(); ++I)
+        QVERIFY2(std::fabs(Got.Ends[std::size_t(I)].x - Ends[I][0]) < 1 &&
+                     std::fabs(Got.Ends[std::size_t(I)].y - Ends[I][1]) < 2.5,
+                 qPrintable(Seen));
+    if (!Ends.isEmpty())
+        QCOMPARE(Got.Followed, Followed);
+}
+
 void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
 {
     QTest::addColumn<QList<QList<int>>>("Gaps"); // of each line found
     QTest::addColumn<double>("Ticks");           // where the lines stand, the window's right edge at 40
     QTest::addColumn<bool>("Given");
-    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << 4.0 << true;
-    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << 4.0 << true;
-    QTest::newRow("one gap") << QList<QList<int>>{{1}} << 4.0 << false;
-    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << 4.0 << false;
-    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << 4.0 << true;
-    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << 4.0 << true;
-    QTest::newRow("two lines, one of them in one gap") << QList<QList<int>>{{0, 1, 2}, {3}} << 4.0 << false;
-    QTest::newRow("two lines side by side") << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << 4.0 << false;
+    QTest::addColumn<QList<int>>("Followed"); // of each line: 1 to the window's top row, 2 to its bottom row
+    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << 4.0 << true << QList<int>{};
+    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << 4.0 << true << QList<int>{};
+    QTest::newRow("one gap") << QList<QList<int>>{{1}} << 4.0 << false << QList<int>{};
+    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << 4.0 << false << QList<int>{};
+    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << 4.0 << true << QList<int>{};
+    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << 4.0 << true << QList<int>{};
+    QTest::newRow("two lines, one of them in one gap")
+        << QList<QList<int>>{{0, 1, 2}, {3}} << 4.0 << false << QList<int>{};
+    QTest::newRow("two lines side by side")
+        << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << 4.0 << false << QList<int>{};
     // At the right edge the gaps' ends may lose the line, but beyond it stands the bezel, and its highlight.
-    QTest::newRow("one gap at the right edge") << QList<QList<int>>{{1}} << 39.9 << true;
-    QTest::newRow("one gap past the right edge") << QList<QList<int>>{{1}} << 40.5 << false;
-    QTest::newRow("above the strips alone at the right edge") << QList<QList<int>>{{0}} << 39.9 << false;
-    QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true;
+    QTest::newRow("one gap at the right edge") << QList<QList<int>>{{1}} << 39.9 << true << QList<int>{};
+    QTest::newRow("one gap past the right edge") << QList<QList<int>>{{1}} << 40.5 << false << QList<int>{};
+    QTest::newRow("above the strips alone at the right edge")
+        << QList<QList<int>>{{0}} << 39.9 << false << QList<int>{};
+    QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true << QList<int>{};
+    QTest::newRow("two gaps past the right edge") << QList<QList<int>>{{1, 2}} << 40.5 << false << QList<int>{};
+    // A line followed beyond the outer strip to the window's edge is seen in the gap there.
+    QTest::newRow("two lines, the lower one followed to the bottom")
+        << QList<QList<int>>{{0, 1}, {2}} << 4.0 << true << QList<int>{1, 2};
+    QTest::newRow("two lines, the lower one in one gap, not followed")
+        << QList<QList<int>>{{0, 1}, {2}} << 4.0 << false << QList<int>{1, 0};
+    QTest::newRow("followed to the bottom, not seen between the first strips")
+        << QList<QList<int>>{{2}} << 4.0 << false << QList<int>{2};
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap()
@@ -431,9 +493,14 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
     QFETCH(QList<QList<int>>, Gaps);
     QFETCH(double, Ticks);
     QFETCH(bool, Given);
+    QFETCH(QList<int>, Followed);
     std::vector<TLineFound> Lines;
     for (const QList<int>& G : Gaps) {
         TLineFound L;
+        const qsizetype I = qsizetype(Lines.size());
+        const int Edges = I < Followed.size() ? Followed[I] : 0;
+        L.ToTop = Edges & 1;
+        L.ToBottom = Edges & 2;
         L.Reading.Ms = Ticks * 25;
         L.Ticks = Ticks;
         L.Gaps.assign(G.begin(), G.end());
