@@ -553,10 +553,17 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             } else if (Edges[End]) {
                 // The line followed to the window's edge stands there where the reading puts it: marks of two
                 // frames' lines, one above the other, may have been taken for one line, and then the top row
-                // shows the earlier frame, the bottom row the later. (It was followed along its brightest,
-                // anywhere on a smeared line's bar; a lens too weak to be found bends it a little either way.)
-                const auto R = ReadAlong(Through(Last, V));
-                if (R && (End == 0 ? -1 : 1) * (R->Ticks - Centre) > Known + R->Spread)
+                // shows the earlier frame, the bottom row the later. It is read there along the screen's vertical
+                // and along the line's course, and taken as moved only where each that the scales agree on says
+                // so: far from the strips a steep perspective turns the vertical, a lens too weak to be found
+                // bends the line a little either way. (It was followed along its brightest, anywhere on a
+                // smeared line's bar.)
+                const auto ByVertical = ReadAlong(Through(Last, V));
+                const auto ByCourse = ReadAlong(Through(Last, Last + Course.D));
+                auto Moved = [&](const std::optional<TAlong>& R) {
+                    return !R || (End == 0 ? -1 : 1) * (R->Ticks - Centre) > Known + R->Spread;
+                };
+                if ((ByVertical || ByCourse) && Moved(ByVertical) && Moved(ByCourse))
                     return TRefusal{TSeen::Sweep, "the line at the window's top or bottom row stands elsewhere than "
                                                   "in the gaps (the display changed while the camera read its rows)"};
             }

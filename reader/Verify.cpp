@@ -31,9 +31,11 @@ bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
     // Within a tick of the window's right edge the gaps' ends may see what lies beyond and lose the line: there it
     // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be),
     // and within the window: just beyond it stands the bezel, whose highlight is as narrow and bright as the line.
-    // Its left column never stands beyond the edge, however many gaps show it.
+    // Its left column stands no further than BeyondEdge past the edge, as the yellow line's end gives it, however
+    // many gaps show it, but where it is followed to the window's top or bottom row (the last labels' boxes may
+    // hide the yellow line's end: the edge is then found a tick short).
     if (Line.Ticks > RightEdge - EdgeTicks)
-        return Line.Ticks <= RightEdge + BeyondEdge &&
+        return (Line.Ticks <= RightEdge + BeyondEdge || Line.ToTop || Line.ToBottom) &&
                (Line.Gaps.size() >= 2 || (Line.Gaps.size() == 1 && Inner(Line.Gaps[0])));
     if (Line.Gaps.size() < 2)
         return false;

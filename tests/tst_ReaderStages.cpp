@@ -479,6 +479,9 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
         << QList<QList<int>>{{0}} << 39.9 << false << QList<int>{};
     QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true << QList<int>{};
     QTest::newRow("two gaps past the right edge") << QList<QList<int>>{{1, 2}} << 40.5 << false << QList<int>{};
+    // (Unless it is followed to the window's top row: the edge was then found short.)
+    QTest::newRow("two gaps past the right edge, followed to the top")
+        << QList<QList<int>>{{1, 2}} << 40.5 << true << QList<int>{1};
     // A line followed beyond the outer strip to the window's edge is seen in the gap there.
     QTest::newRow("two lines, the lower one followed to the bottom")
         << QList<QList<int>>{{0, 1}, {2}} << 4.0 << true << QList<int>{1, 2};
