@@ -515,6 +515,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
             const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
+            bool Again = false; // the line that ends at the edge is the line itself, seen again
             if (Reached != Seen.end()) {
                 // The line that ends at the edge, read along the course through where it ends, as far on as the
                 // slant runs. The rows are read from the top down: the top rows saw an earlier frame, the bottom
@@ -532,20 +533,21 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                                                   SlantError * SlantError));
                     continue;
                 }
-                if (std::fabs(Ahead) <= Known + R->Spread)
+                Again = std::fabs(Ahead) <= Known + R->Spread;
+                if (Again)
                     Edges[End] = true;
                 else if (Short)
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, and where it ends is not clear"};
             }
             // Where the line itself ends: at the edge where it was seen again there.
-            const Point2d Last = Reached != Seen.end() && Edges[End] ? EndsAt : Seen.front();
+            const Point2d Tip = Again ? EndsAt : Seen.front();
             if (Slanted) {
                 // Read where it ends along the line: the scales' crossings run on as far as the line does. Where
                 // the end stands is known to two picture pixels along the line; how far the line slants, to
                 // SlantShare of what it adds from the strips' middle out to the end (a lens that bends the scales
                 // a little, too little to be found, moves the strips' readings by as much as a moderate slant).
-                const double Own = Dot(Last - Course.P, D);
+                const double Own = Dot(Tip - Course.P, D);
                 const double OwnError = SlantShare * std::fabs(Slant->B * (Own - Slant->Middle));
                 Ends[End] = Reading(Slant->A + Slant->B * Own - Excess,
                                     std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
@@ -558,8 +560,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 // so: far from the strips a steep perspective turns the vertical, a lens too weak to be found
                 // bends the line a little either way. (It was followed along its brightest, anywhere on a
                 // smeared line's bar.)
-                const auto ByVertical = ReadAlong(Through(Last, V));
-                const auto ByCourse = ReadAlong(Through(Last, Last + Course.D));
+                const auto ByVertical = ReadAlong(Through(Tip, V));
+                const auto ByCourse = ReadAlong(Through(Tip, Tip + Course.D));
                 auto Moved = [&](const std::optional<TAlong>& R) {
                     return !R || (End == 0 ? -1 : 1) * (R->Ticks - Centre) > Known + R->Spread;
                 };
