@@ -88,27 +88,43 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
     return Marks;
 }
 
-std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double PixelsATick)
+namespace {
+
+// The picture's brightness at Offsets (picture pixels along the gap from the mark), each averaged over the rows
+// of the gap along Up, less nothing: the caller takes off the black.
+std::vector<double> RowAveragedProfile(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up,
+                                       const std::vector<double>& Offsets)
 {
     const int Rows = 2 * int(std::ceil(M.Reach)) + 1;
-    std::vector<double> Shape(ProfileBins, 0.0);
+    const int Columns = int(Offsets.size());
+    cv::Mat MapX(Rows, Columns, CV_32F), MapY(Rows, Columns, CV_32F);
+    for (int R = 0; R < Rows; ++R) {
+        const Point2d C = M.Where + Up * (Rows == 1 ? 0.0 : M.Reach * (2.0 * R / (Rows - 1) - 1));
+        for (int K = 0; K < Columns; ++K) {
+            const Point2d Q = C + M.Along * Offsets[std::size_t(K)];
+            MapX.at<float>(R, K) = float(Q.x);
+            MapY.at<float>(R, K) = float(Q.y);
+        }
+    }
+    cv::Mat Samples;
+    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
+    std::vector<double> Profile(Offsets.size(), 0.0);
+    for (int R = 0; R < Rows; ++R)
+        for (int K = 0; K < Columns; ++K)
+            Profile[std::size_t(K)] += Luma(Samples.at<cv::Vec3f>(R, K)) / Rows;
+    return Profile;
+}
+
+} // namespace
+
+std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double PixelsATick)
+{
+    std::vector<double> Shape, Offsets(ProfileBins);
     double Shift = 0; // ticks
     for (int Pass = 0; Pass < 2; ++Pass) {
-        cv::Mat MapX(Rows, ProfileBins, CV_32F), MapY(Rows, ProfileBins, CV_32F);
-        for (int R = 0; R < Rows; ++R) {
-            const Point2d C = M.Where + Up * (Rows == 1 ? 0.0 : M.Reach * (2.0 * R / (Rows - 1) - 1));
-            for (int B = 0; B < ProfileBins; ++B) {
-                const Point2d Q = C + M.Along * ((BinTicks(B) + Shift) * PixelsATick);
-                MapX.at<float>(R, B) = float(Q.x);
-                MapY.at<float>(R, B) = float(Q.y);
-            }
-        }
-        cv::Mat Samples;
-        cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-        std::fill(Shape.begin(), Shape.end(), 0.0);
-        for (int R = 0; R < Rows; ++R)
-            for (int B = 0; B < ProfileBins; ++B)
-                Shape[std::size_t(B)] += Luma(Samples.at<cv::Vec3f>(R, B)) / Rows;
+        for (int B = 0; B < ProfileBins; ++B)
+            Offsets[std::size_t(B)] = (BinTicks(B) + Shift) * PixelsATick;
+        Shape = RowAveragedProfile(Picture, M, Up, Offsets);
         for (double& V : Shape)
             V -= M.Background;
         if (Pass == 1)
@@ -133,22 +149,10 @@ double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)
     constexpr double Step = 0.25, Beyond = 12; // picture pixels
     const double Reach = M.Width + Beyond;
     const int Columns = 2 * int(std::ceil(Reach / Step)) + 1;
-    const int Rows = 2 * int(std::ceil(M.Reach)) + 1;
-    cv::Mat MapX(Rows, Columns, CV_32F), MapY(Rows, Columns, CV_32F);
-    for (int R = 0; R < Rows; ++R) {
-        const Point2d C = M.Where + Up * (Rows == 1 ? 0.0 : M.Reach * (2.0 * R / (Rows - 1) - 1));
-        for (int K = 0; K < Columns; ++K) {
-            const Point2d Q = C + M.Along * ((K - Columns / 2) * Step);
-            MapX.at<float>(R, K) = float(Q.x);
-            MapY.at<float>(R, K) = float(Q.y);
-        }
-    }
-    cv::Mat Samples;
-    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
-    std::vector<double> Profile(std::size_t(Columns), 0.0);
-    for (int R = 0; R < Rows; ++R)
-        for (int K = 0; K < Columns; ++K)
-            Profile[std::size_t(K)] += Luma(Samples.at<cv::Vec3f>(R, K)) / Rows;
+    std::vector<double> Offsets(static_cast<std::size_t>(Columns));
+    for (int K = 0; K < Columns; ++K)
+        Offsets[std::size_t(K)] = (K - Columns / 2) * Step;
+    const std::vector<double> Profile = RowAveragedProfile(Picture, M, Up, Offsets);
     // The black on either side: the darker of the two ends.
     const std::size_t End = std::max<std::size_t>(1, Profile.size() / 10);
     const double Left = Median(std::vector<double>(Profile.begin(), Profile.begin() + std::ptrdiff_t(End)));
@@ -168,13 +172,17 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     auto Inside = [&](Point2d Q) {
         return Q.x >= Border && Q.y >= Border && Q.x <= Picture.cols - 1 - Border && Q.y <= Picture.rows - 1 - Border;
     };
-    // The line across Q within Reach either way: where it stands, or none.
+    // The line across Q within Reach either way: where it stands, or none. (The samples' buffers are kept from
+    // step to step.)
+    TSampleBuffers Buffers;
+    std::vector<cv::Vec3f> C;
+    std::vector<double> L;
     auto Find = [&](Point2d Q, double Reach) -> std::optional<Point2d> {
         Reach = std::min(Reach, double(std::max(Picture.cols, Picture.rows)));
         const int N = 2 * int(std::ceil((Reach + Side) / Step)) + 1;
         const Point2d A = Q - Across * ((N / 2) * Step), B = Q + Across * ((N / 2) * Step);
-        const std::vector<cv::Vec3f> C = Sample(Picture, A, B, N);
-        std::vector<double> L(C.size());
+        Sample(Picture, A, B, N, Buffers, C);
+        L.resize(C.size());
         for (std::size_t K = 0; K < C.size(); ++K)
             L[K] = Luma(C[K]);
         const int SideSamples = int(std::lround(Side / Step));

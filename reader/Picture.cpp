@@ -93,21 +93,30 @@ TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into, cv::Rect
 // Samples the picture along the segment A-B, Steps samples.
 std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps)
 {
-    std::vector<cv::Vec3f> Out(std::size_t(std::max(Steps, 0)), cv::Vec3f(0, 0, 0));
+    TSampleBuffers Buffers;
+    std::vector<cv::Vec3f> Out;
+    Sample(Picture, A, B, Steps, Buffers, Out);
+    return Out;
+}
+
+void Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps, TSampleBuffers& Buffers,
+            std::vector<cv::Vec3f>& Out)
+{
+    Out.assign(std::size_t(std::max(Steps, 0)), cv::Vec3f(0, 0, 0));
     if (Steps <= 0)
-        return Out;
-    cv::Mat MapX(1, Steps, CV_32F), MapY(1, Steps, CV_32F);
+        return;
+    Buffers.MapX.create(1, Steps, CV_32F);
+    Buffers.MapY.create(1, Steps, CV_32F);
     const Point2d D = (B - A) * (1.0 / std::max(Steps - 1, 1));
     for (int I = 0; I < Steps; ++I) {
         const Point2d Q = A + D * I;
-        MapX.at<float>(0, I) = float(Q.x);
-        MapY.at<float>(0, I) = float(Q.y);
+        Buffers.MapX.at<float>(0, I) = float(Q.x);
+        Buffers.MapY.at<float>(0, I) = float(Q.y);
     }
-    cv::Mat Samples;
-    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    cv::remap(Picture, Buffers.Samples, Buffers.MapX, Buffers.MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT,
+              cv::Scalar(0, 0, 0));
     for (int I = 0; I < Steps; ++I)
-        Out[std::size_t(I)] = Samples.at<cv::Vec3f>(0, I);
-    return Out;
+        Out[std::size_t(I)] = Buffers.Samples.at<cv::Vec3f>(0, I);
 }
 
 } // namespace Reading

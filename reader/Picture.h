@@ -21,6 +21,14 @@ TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into = {}, cv:
 // Samples the picture along the segment A-B, Steps samples.
 std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps);
 
+// The same into Out, with the maps kept in Buffers from call to call: a loop that samples step by step allocates
+// nothing once its buffers have their size.
+struct TSampleBuffers {
+    cv::Mat MapX, MapY, Samples;
+};
+void Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps, TSampleBuffers& Buffers,
+            std::vector<cv::Vec3f>& Out);
+
 inline double MaxOf(const cv::Vec3f& C) { return std::max({C[0], C[1], C[2]}); }
 inline double MinOf(const cv::Vec3f& C) { return std::min({C[0], C[1], C[2]}); }
 // The brightness that a JPEG keeps at full resolution (its colour it keeps at half).
