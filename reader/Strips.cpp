@@ -1,5 +1,7 @@
 #include "Strips.h"
 
+#include "Picture.h"
+
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -73,6 +75,143 @@ std::vector<TYellowLine> OnePattern(const std::vector<TYellowLine>& Lines)
     if (!Out.empty())
         return Out;
     return std::vector<TYellowLine>(Lines.begin(), Lines.begin() + std::ptrdiff_t(std::min<std::size_t>(N, 2)));
+}
+
+// A copy of the window beside it (a pipeline's output, glass-to-glass) with its strips in line with the window's
+// runs on along the same yellow lines. Where the strips' yellow stops for more than CopyBreak of their spacing
+// with no label's digits in its middle (a label's box breaks a line for a tenth, its white digits on black), the
+// strip runs on for CopyPart of the spacing on both sides, and every other strip breaks within CopyReach of it too
+// or has ended there, the strips are parted there, and the pattern is the part that holds most of their yellow.
+// A break in one strip only is the camera's (moire, a reflection), not a window's edge.
+constexpr double CopyBreak = 0.15;
+constexpr double CopyPart = 1.5;
+constexpr double CopyReach = 0.5;
+constexpr double DigitContrast = 0.3;
+
+void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, bool Loose, double Near)
+{
+    if (Lines.size() < 2)
+        return;
+    const Point2d Axis = Lines.front().Line.D; // the strips' breaks compared along this
+    struct TBreak {
+        double From, To; // along the strip's own line
+        double AxisFrom, AxisTo;
+    };
+    // Whether the middle half of the line between From and To shows a label's white digits on the window's black:
+    // light and dark there, within Near of it. (The copy's first label stands at its left edge, cut by it.)
+    auto Digits = [&](const TLine& Line, double From, double To) {
+        double Light = 0, Dark = 1e9;
+        for (double U = From + 0.25 * (To - From); U < To - 0.25 * (To - From); U += 0.5)
+            for (double D = -Near; D <= Near; D += 1) {
+                const Point2d Q = Line.Point(U) + Down(Line.D) * D;
+                const int X = int(std::lround(Q.x)), Y = int(std::lround(Q.y));
+                if (X < 0 || Y < 0 || X >= Picture.cols || Y >= Picture.rows)
+                    continue;
+                const double V = Luma(Picture(Y, X));
+                Light = std::max(Light, V);
+                Dark = std::min(Dark, V);
+            }
+        return Light - Dark > DigitContrast;
+    };
+    std::vector<std::vector<TBreak>> Breaks(Lines.size());
+    std::vector<double> Spacing(Lines.size());
+    for (std::size_t K = 0; K < Lines.size(); ++K) {
+        const TYellowLine& L = Lines[K];
+        const TYellowLine& Other = Lines[K + 1 < Lines.size() ? K + 1 : K - 1];
+        Spacing[K] = std::fabs(Other.Line.At(L.Line.Point((L.Left + L.Right) / 2)));
+        const double Longest = CopyBreak * Spacing[K];
+        // Yellow anywhere within Near across the line (a window and its copy in line with it stand a few pixels
+        // apart, and the line fitted to both runs between them).
+        double Last = L.Left; // the last yellow seen
+        bool Seen = false;
+        for (double U = L.Left; U <= L.Right + 1; U += 1) {
+            bool Yellow = U > L.Right;
+            for (double D = -Near; D <= Near && !Yellow; D += 1) {
+                const Point2d Q = L.Line.Point(U) + Down(L.Line.D) * D;
+                const int X = int(std::lround(Q.x)), Y = int(std::lround(Q.y));
+                Yellow = X >= 0 && Y >= 0 && X < Picture.cols && Y < Picture.rows && IsYellow(Picture(Y, X), Loose);
+            }
+            if (!Yellow)
+                continue;
+            if (Seen && U - Last > Longest && U <= L.Right && Last - L.Left >= CopyPart * Spacing[K] &&
+                L.Right - U >= CopyPart * Spacing[K] && !Digits(L.Line, Last, U))
+                Breaks[K].push_back({Last, U, Dot(L.Line.Point(Last), Axis), Dot(L.Line.Point(U), Axis)});
+            Last = U;
+            Seen = true;
+        }
+    }
+    // A break is a window's edge where each other strip breaks within reach of it, or does not reach across it.
+    std::vector<double> Cuts; // along the axis
+    for (std::size_t K = 0; K < Lines.size(); ++K)
+        for (const TBreak& B : Breaks[K]) {
+            const double Reach = CopyReach * Spacing[K];
+            bool Edge = true;
+            for (std::size_t T = 0; T < Lines.size() && Edge; ++T) {
+                if (T == K)
+                    continue;
+                const double A0 = Dot(Lines[T].Line.Point(Lines[T].Left), Axis);
+                const double A1 = Dot(Lines[T].Line.Point(Lines[T].Right), Axis);
+                const bool Across = A0 < B.AxisFrom - Reach && A1 > B.AxisTo + Reach;
+                const bool AlsoBreaks = std::any_of(Breaks[T].begin(), Breaks[T].end(), [&](const TBreak& O) {
+                    return O.AxisFrom < B.AxisTo + Reach && O.AxisTo > B.AxisFrom - Reach;
+                });
+                Edge = !Across || AlsoBreaks;
+            }
+            const double Mid = (B.AxisFrom + B.AxisTo) / 2;
+            if (Edge && std::none_of(Cuts.begin(), Cuts.end(), [&](double C) { return std::fabs(C - Mid) < Reach; }))
+                Cuts.push_back(Mid);
+        }
+    if (Cuts.empty())
+        return;
+    std::sort(Cuts.begin(), Cuts.end());
+    // Each strip in parts, at its own breaks by a cut (or where it ends); each part in the stretch between two
+    // cuts that holds its middle. The stretch with the most yellow length is the pattern's.
+    struct TPart {
+        std::size_t Line;
+        double Left, Right;
+        std::size_t Stretch;
+    };
+    std::vector<TPart> Parts;
+    for (std::size_t K = 0; K < Lines.size(); ++K) {
+        const TYellowLine& L = Lines[K];
+        double From = L.Left;
+        auto Add = [&](double To) {
+            const double Mid = Dot(L.Line.Point((From + To) / 2), Axis);
+            Parts.push_back({K, From, To, std::size_t(std::upper_bound(Cuts.begin(), Cuts.end(), Mid) - Cuts.begin())});
+        };
+        for (const TBreak& B : Breaks[K])
+            if (std::any_of(Cuts.begin(), Cuts.end(), [&](double C) {
+                    return C > B.AxisFrom - CopyReach * Spacing[K] && C < B.AxisTo + CopyReach * Spacing[K];
+                })) {
+                Add(B.From);
+                From = B.To;
+            }
+        Add(L.Right);
+    }
+    std::vector<double> Length(Cuts.size() + 1, 0.0);
+    for (const TPart& P : Parts)
+        Length[P.Stretch] += P.Right - P.Left;
+    const std::size_t Kept = std::size_t(std::max_element(Length.begin(), Length.end()) - Length.begin());
+    std::vector<TYellowLine> Out;
+    for (std::size_t K = 0; K < Lines.size(); ++K) {
+        // (A strip seen in two parts of the stretch, a break between them that is not a cut: its whole.)
+        double Left = 1e300, Right = -1e300;
+        for (const TPart& P : Parts)
+            if (P.Line == K && P.Stretch == Kept) {
+                Left = std::min(Left, P.Left);
+                Right = std::max(Right, P.Right);
+            }
+        if (Left >= Right)
+            continue;
+        TYellowLine L = Lines[K];
+        L.LeftCut &= Left <= L.Left;
+        L.RightCut &= Right >= L.Right;
+        L.Left = Left;
+        L.Right = Right;
+        Out.push_back(L);
+    }
+    if (Out.size() >= 2)
+        Lines = std::move(Out);
 }
 
 std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
@@ -205,6 +344,7 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
             std::sort(Lines.begin(), Lines.end(), [&](const auto& L, const auto& R) { return Height(L) < Height(R); });
         }
     }
+    PartAtCopies(Picture, Lines, Loose, Near);
     return Lines;
 }
 

@@ -49,6 +49,8 @@ private slots:
     void WhiteBalanceSeesThinLines();
     void StripsFoundOrRefused_data();
     void StripsFoundOrRefused();
+    void StripsPartedWhereAllBreak_data();
+    void StripsPartedWhereAllBreak();
     void LensUndistortsWhatItDistorts();
     void LensStraightensTheStrips_data();
     void LensStraightensTheStrips();
@@ -267,6 +269,54 @@ void TestReaderStages::StripsFoundOrRefused()
     }
     QVERIFY(P->Where.contains(cv::Point2d(330, 106)));
     QVERIFY(!P->Where.contains(cv::Point2d(330, 30)));
+}
+
+void TestReaderStages::StripsPartedWhereAllBreak_data()
+{
+    // Three yellow lines from x = 60 to 860, each broken from x = 480 for Break pixels (those in Broken, a bit a
+    // line), or ending there (those in Ending): a copy of the window beside it whose strips run on in line with
+    // the window's. The strips span the longer part where they all break there, and no label's digits stand in
+    // the break; else the whole.
+    QTest::addColumn<int>("Broken");
+    QTest::addColumn<int>("Ending");
+    QTest::addColumn<int>("Break");
+    QTest::addColumn<bool>("Digits");
+    QTest::addColumn<double>("Right"); // where every strip ends
+    QTest::newRow("all three, a bezel's gap") << 7 << 0 << 40 << false << 480.0;
+    QTest::newRow("two, the third ending there") << 3 << 4 << 40 << false << 480.0;
+    QTest::newRow("one only: the camera's") << 2 << 0 << 40 << false << 860.0;
+    QTest::newRow("a label's box") << 7 << 0 << 12 << false << 860.0;
+    QTest::newRow("a label's digits in the break") << 7 << 0 << 40 << true << 860.0;
+}
+
+void TestReaderStages::StripsPartedWhereAllBreak()
+{
+    QFETCH(int, Broken);
+    QFETCH(int, Ending);
+    QFETCH(int, Break);
+    QFETCH(bool, Digits);
+    QFETCH(double, Right);
+    cv::Mat Bgr(480, 920, CV_8UC3, cv::Scalar::all(30));
+    auto Y = [](int I, int X) { return 100 + 130 * I + (X - 60) * 12 / 800; };
+    for (int I = 0; I < 3; ++I) {
+        const int End = Ending & (1 << I) ? 480 : 860;
+        cv::line(Bgr, cv::Point(60, Y(I, 60)), cv::Point(End, Y(I, End)), cv::Scalar(0, 255, 255), 2);
+        if (Broken & (1 << I)) {
+            cv::line(Bgr, cv::Point(481, Y(I, 481)), cv::Point(480 + Break, Y(I, 480 + Break)), cv::Scalar::all(30), 6);
+            if (Digits)
+                cv::putText(Bgr, "8", cv::Point(480 + Break / 2 - 5, Y(I, 500) + 6), cv::FONT_HERSHEY_PLAIN, 1.0,
+                            cv::Scalar::all(255), 1);
+        }
+    }
+    const TStage<TPattern> P = FindStrips(Normalise(Bgr));
+    QVERIFY(P);
+    QCOMPARE(int(P->Strips.size()), 3);
+    for (const TStrip& S : P->Strips) {
+        QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Left).x - 60) < 4,
+                 qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Left).x)));
+        QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Right).x - Right) < 4,
+                 qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Right).x)));
+    }
 }
 
 namespace {
@@ -656,13 +706,20 @@ void TestReaderStages::TwoPatternsInOnePicture_data()
     QTest::addColumn<double>("Scale"); // the copy's size against the window's
     QTest::addColumn<int>("Copied");   // the milliseconds the copy shows
     QTest::addColumn<int>("Quality");  // of the JPEG the pipeline made of it; 0: none
-    QTest::newRow("none") << 0.0 << 0 << 0;
-    QTest::newRow("half size, 120 ms behind") << 0.5 << 580 << 0;
-    QTest::newRow("two thirds, 400 ms behind") << 0.66 << 300 << 0;
-    QTest::newRow("two fifths, JPEG 70") << 0.42 << 650 << 70;
-    QTest::newRow("an earlier cycle's") << 0.5 << 900 << 70;
+    QTest::addColumn<int>("InLine");   // -1: the copy lower, at an angle; else both seen straight on, their tops
+                                       // level (their strips in line) and this many pixels between them
+    QTest::newRow("none") << 0.0 << 0 << 0 << -1;
+    QTest::newRow("half size, 120 ms behind") << 0.5 << 580 << 0 << -1;
+    QTest::newRow("two thirds, 400 ms behind") << 0.66 << 300 << 0 << -1;
+    QTest::newRow("two fifths, JPEG 70") << 0.42 << 650 << 70 << -1;
+    QTest::newRow("an earlier cycle's") << 0.5 << 900 << 70 << -1;
+    // Two monitors side by side, the player full screen on the second: every strip runs on into the copy's,
+    // across the bezels.
+    QTest::newRow("the same size, in line, 10 px apart") << 1.0 << 580 << 0 << 10;
+    // A smaller player's window level with the test window: its last strip runs on from the window's middle one.
+    QTest::newRow("seven tenths, in line, 40 px apart") << 0.7 << 300 << 0 << 40;
     // Three yellow stripes beside the window, longer than its strips and with no ticks on them (a poster).
-    QTest::newRow("yellow stripes, no copy") << -1.0 << 0 << 0;
+    QTest::newRow("yellow stripes, no copy") << -1.0 << 0 << 0 << -1;
 }
 
 void TestReaderStages::TwoPatternsInOnePicture()
@@ -672,16 +729,19 @@ void TestReaderStages::TwoPatternsInOnePicture()
     QFETCH(double, Scale);
     QFETCH(int, Copied);
     QFETCH(int, Quality);
+    QFETCH(int, InLine);
     const int Shown = 700;
-    const cv::Mat Window = Photograph(WindowPicture(WindowSize, Params, Shown), AtAnAngle(8, 20, 0.8, 0.6));
-    // (The copy stands lower than the window, so that its strips do not run on in line with the window's.)
-    cv::Mat Picture(Window.rows * 2 + 40, Window.cols * 2, CV_8UC3, cv::Scalar(50, 55, 60));
+    const double Tilt = InLine < 0 ? 8 : 0;
+    const cv::Mat Window = Photograph(WindowPicture(WindowSize, Params, Shown), AtAnAngle(Tilt, 20, 0.8, 0.6));
+    cv::Mat Picture(Window.rows * 2 + 40, Window.cols * 2 + 60, CV_8UC3, cv::Scalar(50, 55, 60));
     Window.copyTo(Picture(cv::Rect(10, 20, Window.cols, Window.rows)));
     if (Scale > 0) {
-        TCamera Pipeline = AtAnAngle(12, 70, 0.8 * Scale, 1.0);
+        TCamera Pipeline = InLine < 0 ? AtAnAngle(12, 70, 0.8 * Scale, 1.0) : AtAnAngle(0, 20, 0.8 * Scale, 0.8);
         Pipeline.JpegQuality = Quality;
         const cv::Mat Copy = Photograph(WindowPicture(WindowSize, Params, Copied), Pipeline);
-        Copy.copyTo(Picture(cv::Rect(Window.cols + 40, Window.rows - Copy.rows / 3, Copy.cols, Copy.rows)));
+        const cv::Point At = InLine < 0 ? cv::Point(Window.cols + 40, Window.rows - Copy.rows / 3)
+                                        : cv::Point(10 + Window.cols + InLine, 20);
+        Copy.copyTo(Picture(cv::Rect(At.x, At.y, Copy.cols, Copy.rows)));
     } else if (Scale < 0)
         for (int K = 0; K < 3; ++K) {
             const int Y = Window.rows + 80 + K * 110;
@@ -690,13 +750,20 @@ void TestReaderStages::TwoPatternsInOnePicture()
     const std::vector<TFrameReading> R = ReadPatterns(Picture, {0, 25});
     QCOMPARE(R.size(), std::size_t(Scale > 0 ? 2 : 1));
     const double Pixel = 1000.0 / WindowSize.width();
+    // Each pattern on its own side, the window's on the left, read as it shows; the larger first where the copy
+    // is smaller (the same size in line may come out a pixel larger).
+    int OnTheLeft = 0;
     for (std::size_t I = 0; I < R.size(); ++I) {
         QCOMPARE(R[I].Lines.size(), std::size_t(1));
-        const double Truth = I == 0 ? Shown : Copied;
+        const bool Left = R[I].Where.br().x < 10 + Window.cols + 20;
+        QVERIFY2(Left || R[I].Where.x > 10 + Window.cols - 20, qPrintable(QString::number(R[I].Where.x)));
+        OnTheLeft += Left;
+        const double Truth = Left ? Shown : Copied;
         QVERIFY2(std::fabs(R[I].Lines[0].Ms - Truth) <= std::max(Pixel, R[I].Lines[0].Uncertainty),
                  qPrintable(QString::number(R[I].Lines[0].Ms)));
     }
-    if (Scale > 0)
+    QCOMPARE(OnTheLeft, 1);
+    if (Scale > 0 && Scale < 1)
         QVERIFY(R[0].Where.x < R[1].Where.x);
 }
 
