@@ -3,6 +3,11 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cstdint>
+
+#if defined(__SSE2__)
+#include <immintrin.h>
+#endif
 
 namespace Reading {
 
@@ -12,6 +17,100 @@ namespace {
 // by a hash, so that no thin line, at any angle, falls between the pixels counted.
 constexpr int Stride = 4;
 int FirstCounted(int Y) { return int((std::uint32_t(Y) * 2654435761u) >> 30); }
+
+// Samples (a row's bytes, three a pixel) in floats at each channel's gain, clipped at 1.5. The same arithmetic
+// whichever way: one multiplication a sample, eight or four at a time where the processor has them; with Stream,
+// written past the caches.
+float Converted(std::uint8_t Level, float Gain) { return std::min(float(Level) * Gain, 1.5f); }
+
+#if !defined(__SSE2__)
+void ConvertRowPlain(const std::uint8_t* Row, float* To, int Samples, const float* Gain)
+{
+    for (int X = 0; X < Samples; ++X)
+        To[X] = Converted(Row[X], Gain[X % 3]);
+}
+#else
+// The gains laid out as the samples from X on are: 24 of them, eight pixels.
+void GainsFrom(int X, const float* Gain, float (&Laid)[24])
+{
+    for (int K = 0; K < 24; ++K)
+        Laid[K] = Gain[(X + K) % 3];
+}
+
+// Up to where To is aligned to Bytes, sample by sample.
+int UntilAligned(const std::uint8_t* Row, float* To, int Samples, const float* Gain, std::uintptr_t Bytes)
+{
+    int X = 0;
+    for (; X < Samples && reinterpret_cast<std::uintptr_t>(To + X) % Bytes != 0; ++X)
+        To[X] = Converted(Row[X], Gain[X % 3]);
+    return X;
+}
+
+__attribute__((target("avx2"))) void ConvertRowAvx2(const std::uint8_t* Row, float* To, int Samples,
+                                                    const float* Gain, bool Stream)
+{
+    int X = Stream ? UntilAligned(Row, To, Samples, Gain, 32) : 0;
+    alignas(32) float Laid[24];
+    GainsFrom(X, Gain, Laid);
+    const __m256 G[3] = {_mm256_load_ps(Laid), _mm256_load_ps(Laid + 8), _mm256_load_ps(Laid + 16)};
+    const __m256 Top = _mm256_set1_ps(1.5f);
+    for (; X + 24 <= Samples; X += 24)
+        for (int B = 0; B < 3; ++B) {
+            const __m128i Bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row + X + 8 * B));
+            const __m256 V = _mm256_min_ps(_mm256_mul_ps(_mm256_cvtepi32_ps(_mm256_cvtepu8_epi32(Bytes)), G[B]), Top);
+            if (Stream)
+                _mm256_stream_ps(To + X + 8 * B, V);
+            else
+                _mm256_storeu_ps(To + X + 8 * B, V);
+        }
+    for (; X < Samples; ++X)
+        To[X] = Converted(Row[X], Gain[X % 3]);
+}
+
+void ConvertRowSse2(const std::uint8_t* Row, float* To, int Samples, const float* Gain, bool Stream)
+{
+    int X = Stream ? UntilAligned(Row, To, Samples, Gain, 16) : 0;
+    alignas(16) float Laid[24];
+    GainsFrom(X, Gain, Laid);
+    __m128 G[6];
+    for (int K = 0; K < 6; ++K)
+        G[K] = _mm_load_ps(Laid + 4 * K);
+    const __m128 Top = _mm_set1_ps(1.5f);
+    const __m128i Zero = _mm_setzero_si128();
+    for (; X + 24 <= Samples; X += 24)
+        for (int B = 0; B < 3; ++B) {
+            const __m128i Bytes = _mm_loadl_epi64(reinterpret_cast<const __m128i*>(Row + X + 8 * B));
+            const __m128i Words = _mm_unpacklo_epi8(Bytes, Zero);
+            const __m128 Low = _mm_cvtepi32_ps(_mm_unpacklo_epi16(Words, Zero));
+            const __m128 High = _mm_cvtepi32_ps(_mm_unpackhi_epi16(Words, Zero));
+            const __m128 V0 = _mm_min_ps(_mm_mul_ps(Low, G[2 * B]), Top);
+            const __m128 V1 = _mm_min_ps(_mm_mul_ps(High, G[2 * B + 1]), Top);
+            if (Stream) {
+                _mm_stream_ps(To + X + 8 * B, V0);
+                _mm_stream_ps(To + X + 8 * B + 4, V1);
+            } else {
+                _mm_storeu_ps(To + X + 8 * B, V0);
+                _mm_storeu_ps(To + X + 8 * B + 4, V1);
+            }
+        }
+    for (; X < Samples; ++X)
+        To[X] = Converted(Row[X], Gain[X % 3]);
+}
+#endif
+
+void ConvertRow(const std::uint8_t* Row, float* To, int Samples, const float* Gain, bool Stream)
+{
+#if defined(__SSE2__)
+    static const bool Avx2 = __builtin_cpu_supports("avx2");
+    if (Avx2)
+        ConvertRowAvx2(Row, To, Samples, Gain, Stream);
+    else
+        ConvertRowSse2(Row, To, Samples, Gain, Stream);
+#else
+    (void)Stream;
+    ConvertRowPlain(Row, To, Samples, Gain);
+#endif
+}
 
 // The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1: a white
 // balance that makes the white ticks white again. Written into Out, whose buffer is reused where it has the
@@ -43,8 +142,7 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
         Total += First < End ? (End - First - 1) / (3 * Stride) + 1 : 0;
     }
     Brightest = 0;
-    // Each channel's levels at its gain, clipped at 1.5; the gains laid out as a row's samples are, so that a row
-    // is converted by one multiplication a sample, many at a time.
+    // Each channel's levels at its gain, clipped at 1.5.
     float Gain[3];
     for (int C = 0; C < 3; ++C) {
         double Above = 0;
@@ -59,21 +157,17 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
     }
     Out.create(Bgr.rows, Bgr.cols);
     Region = Region.empty() ? cv::Rect(0, 0, Bgr.cols, Bgr.rows) : Region & cv::Rect(0, 0, Bgr.cols, Bgr.rows);
-    constexpr int Chunk = 3 * 64; // samples a row is converted by at a time
-    float G[Chunk];
-    for (int K = 0; K < Chunk; ++K)
-        G[K] = Gain[K % 3];
-    const int Samples = 3 * Region.width;
-    for (int Y = Region.y; Y < Region.br().y; ++Y) {
-        const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x;
-        float* To = Out.ptr<float>(Y) + 3 * Region.x;
-        int X = 0;
-        for (; X + Chunk <= Samples; X += Chunk)
-            for (int K = 0; K < Chunk; ++K)
-                To[X + K] = std::min(float(Row[X + K]) * G[K], 1.5f);
-        for (int K = 0; X + K < Samples; ++K)
-            To[X + K] = std::min(float(Row[X + K]) * G[K], 1.5f);
-    }
+    // A region larger than the caches is written past them: read back into them first, each line of the buffer
+    // would cost as much again.
+    constexpr double CachedBytes = 4 << 20;
+    const bool Stream = 12.0 * Region.area() > CachedBytes;
+    for (int Y = Region.y; Y < Region.br().y; ++Y)
+        ConvertRow(Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x, Out.ptr<float>(Y) + 3 * Region.x, 3 * Region.width, Gain,
+                   Stream);
+#if defined(__SSE2__)
+    if (Stream)
+        _mm_sfence();
+#endif
 }
 
 } // namespace

@@ -47,6 +47,8 @@ private slots:
     void PictureRefusals();
     void WhiteBalanceSeesThinLines_data();
     void WhiteBalanceSeesThinLines();
+    void EveryPixelAtItsChannelsGain_data();
+    void EveryPixelAtItsChannelsGain();
     void StripsFoundOrRefused_data();
     void StripsFoundOrRefused();
     void StripsPartedWhereAllBreak_data();
@@ -229,6 +231,48 @@ void TestReaderStages::WhiteBalanceSeesThinLines()
     // Stretched so that the line, not the grey, is white.
     const cv::Vec3f Grey = (*P)(300, 7);
     QVERIFY2(std::fabs(Grey[1] - 60.0f / 240) < 0.01f, qPrintable(QString::number(Grey[1])));
+}
+
+void TestReaderStages::EveryPixelAtItsChannelsGain_data()
+{
+    // Pictures small and large (the large converted past the caches), rows of any length (so that a row's floats
+    // start anywhere against the vectors' width), the whole or a part.
+    QTest::addColumn<QSize>("Size");
+    QTest::addColumn<QRect>("Region");
+    QTest::newRow("small") << QSize(97, 61) << QRect();
+    QTest::newRow("small, a part") << QSize(97, 61) << QRect(3, 5, 41, 17);
+    QTest::newRow("large, odd rows") << QSize(1201, 1003) << QRect();
+    QTest::newRow("large, a part") << QSize(1201, 1003) << QRect(7, 9, 1111, 900);
+}
+
+void TestReaderStages::EveryPixelAtItsChannelsGain()
+{
+    // Levels below 140 at random, and one pixel in fifty at the channels' brightest: 255, 200 and 150. Each
+    // sample comes out at its level over its channel's brightest, where the region was converted; the rest of
+    // the buffer as it was.
+    QFETCH(QSize, Size);
+    QFETCH(QRect, Region);
+    cv::Mat Bgr(Size.height(), Size.width(), CV_8UC3);
+    cv::RNG Random(7);
+    Random.fill(Bgr, cv::RNG::UNIFORM, 0, 140);
+    const cv::Vec3b Brightest(255, 200, 150);
+    for (int I = 0; I < Bgr.rows * Bgr.cols / 50; ++I)
+        Bgr.at<cv::Vec3b>(Random.uniform(0, Bgr.rows), Random.uniform(0, Bgr.cols)) = Brightest;
+    const cv::Rect Part = Region.isNull() ? cv::Rect(0, 0, Bgr.cols, Bgr.rows)
+                                          : cv::Rect(Region.x(), Region.y(), Region.width(), Region.height());
+    const cv::Mat3f Before(Bgr.size(), cv::Vec3f(-1, -1, -1));
+    const TStage<cv::Mat3f> P = NormalisedPicture(Bgr, Before.clone(), Region.isNull() ? cv::Rect() : Part);
+    QVERIFY(P);
+    int Wrong = 0;
+    for (int Y = 0; Y < Bgr.rows; ++Y)
+        for (int X = 0; X < Bgr.cols; ++X)
+            for (int C = 0; C < 3; ++C) {
+                const float Expected = Part.contains(cv::Point(X, Y))
+                                           ? std::min(float(Bgr.at<cv::Vec3b>(Y, X)[C]) * float(1.0 / Brightest[C]), 1.5f)
+                                           : -1.0f;
+                Wrong += (*P)(Y, X)[C] != Expected;
+            }
+    QCOMPARE(Wrong, 0);
 }
 
 void TestReaderStages::StripsFoundOrRefused_data()
