@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <cstdint>
+#include <vector>
 
 #if defined(__SSE2__)
 #include <immintrin.h>
@@ -118,29 +119,50 @@ void ConvertRow(const std::uint8_t* Row, float* To, int Samples, const float* Ga
 void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Brightest)
 {
     // The brightest thousandth, from a quarter of the pixels: two histograms for alternate ones, so that a run of
-    // pixels of one value (a black window) counts into two places by turns rather than waiting on one.
-    int Histogram[2][3][256] = {};
-    double Total = 0;
-    for (int Y = 0; Y < Bgr.rows; ++Y) {
-        const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y);
-        const int End = Bgr.cols * 3;
-        int X = 3 * FirstCounted(Y);
-        const int First = X;
-        for (; X + 3 * Stride + 3 <= End; X += 6 * Stride) {
-            ++Histogram[0][0][Row[X]];
-            ++Histogram[0][1][Row[X + 1]];
-            ++Histogram[0][2][Row[X + 2]];
-            ++Histogram[1][0][Row[X + 3 * Stride]];
-            ++Histogram[1][1][Row[X + 3 * Stride + 1]];
-            ++Histogram[1][2][Row[X + 3 * Stride + 2]];
+    // pixels of one value (a black window) counts into two places by turns rather than waiting on one. The rows
+    // are counted in bands, on the machine's cores, each band into histograms of its own, added up after.
+    struct TCount {
+        int Histogram[2][3][256] = {};
+        double Total = 0;
+    };
+    constexpr int Bands = 8;
+    std::vector<TCount> Counts(Bands);
+    cv::parallel_for_(cv::Range(0, Bands), [&](const cv::Range& Range) {
+        for (int B = Range.start; B < Range.end; ++B) {
+            TCount& Count = Counts[std::size_t(B)];
+            auto& Histogram = Count.Histogram;
+            for (int Y = Bgr.rows * B / Bands; Y < Bgr.rows * (B + 1) / Bands; ++Y) {
+                const std::uint8_t* Row = Bgr.ptr<std::uint8_t>(Y);
+                const int End = Bgr.cols * 3;
+                int X = 3 * FirstCounted(Y);
+                const int First = X;
+                for (; X + 3 * Stride + 3 <= End; X += 6 * Stride) {
+                    ++Histogram[0][0][Row[X]];
+                    ++Histogram[0][1][Row[X + 1]];
+                    ++Histogram[0][2][Row[X + 2]];
+                    ++Histogram[1][0][Row[X + 3 * Stride]];
+                    ++Histogram[1][1][Row[X + 3 * Stride + 1]];
+                    ++Histogram[1][2][Row[X + 3 * Stride + 2]];
+                }
+                for (; X < End; X += 3 * Stride) {
+                    ++Histogram[0][0][Row[X]];
+                    ++Histogram[0][1][Row[X + 1]];
+                    ++Histogram[0][2][Row[X + 2]];
+                }
+                Count.Total += First < End ? (End - First - 1) / (3 * Stride) + 1 : 0;
+            }
         }
-        for (; X < End; X += 3 * Stride) {
-            ++Histogram[0][0][Row[X]];
-            ++Histogram[0][1][Row[X + 1]];
-            ++Histogram[0][2][Row[X + 2]];
-        }
-        Total += First < End ? (End - First - 1) / (3 * Stride) + 1 : 0;
+    });
+    TCount All;
+    for (const TCount& Count : Counts) {
+        All.Total += Count.Total;
+        for (int H = 0; H < 2; ++H)
+            for (int C = 0; C < 3; ++C)
+                for (int L = 0; L < 256; ++L)
+                    All.Histogram[H][C][L] += Count.Histogram[H][C][L];
     }
+    const auto& Histogram = All.Histogram;
+    const double Total = All.Total;
     Brightest = 0;
     // Each channel's levels at its gain, clipped at 1.5.
     float Gain[3];
@@ -161,13 +183,17 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
     // would cost as much again.
     constexpr double CachedBytes = 4 << 20;
     const bool Stream = 12.0 * Region.area() > CachedBytes;
-    for (int Y = Region.y; Y < Region.br().y; ++Y)
-        ConvertRow(Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x, Out.ptr<float>(Y) + 3 * Region.x, 3 * Region.width, Gain,
-                   Stream);
+    // (In bands of rows on the machine's cores; each band's stores past the caches are fenced before it ends, so
+    // that the thread that reads them next sees them.)
+    cv::parallel_for_(cv::Range(Region.y, Region.br().y), [&](const cv::Range& Rows) {
+        for (int Y = Rows.start; Y < Rows.end; ++Y)
+            ConvertRow(Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x, Out.ptr<float>(Y) + 3 * Region.x, 3 * Region.width,
+                       Gain, Stream);
 #if defined(__SSE2__)
-    if (Stream)
-        _mm_sfence();
+        if (Stream)
+            _mm_sfence();
 #endif
+    }, Bands);
 }
 
 } // namespace
