@@ -9,7 +9,6 @@
 #include <set>
 
 namespace Reading {
-
 namespace {
 
 // How alike two pictures of one size are: their correlation, -1 to 1; 0 where either is flat.
@@ -101,13 +100,12 @@ struct TLabelRead {
 // Window pixels sampled beyond the widest label's box either side.
 constexpr int LabelEnds = 3;
 
-// A label's best reading, of every number of digits that its box may hold, with each window pixel Across
-// picture pixels along the scale and WindowPixel down it, and TickPixels window pixels between two ticks.
-TLabelRead ReadLabel(const cv::Mat3f& Picture, const TLabelSpot& S, double Across, double WindowPixel,
-                     double TickPixels, const TGlyphSet& Glyphs)
+// The picture's luma at the window's pixels across the widest label's box, each window pixel Across picture
+// pixels along the scale and WindowPixel down it. The label is centred on its tick's column, its black box as wide
+// as its digits' advances; its middle row is the yellow line's.
+cv::Mat1f LabelPixels(const cv::Mat3f& Picture, const TLabelSpot& S, double Across, double WindowPixel,
+                      const TGlyphSet& Glyphs)
 {
-    // The label is centred on its tick's column, its black box as wide as its digits' advances; its middle row
-    // is the yellow line's. The picture is sampled at the window's pixels across the widest box.
     const int Rows = Glyphs.Sharp->Height, Advance = Glyphs.Sharp->Advance;
     const int Left = -(MaxLabelDigits * Advance / 2) - LabelEnds, Width = MaxLabelDigits * Advance + 2 * LabelEnds;
     cv::Mat MapX(Rows, Width, CV_32F), MapY(Rows, Width, CV_32F);
@@ -123,18 +121,49 @@ TLabelRead ReadLabel(const cv::Mat3f& Picture, const TLabelSpot& S, double Acros
     for (int R = 0; R < Rows; ++R)
         for (int C = 0; C < Width; ++C)
             Gray(R, C) = float(Luma(Samples.at<cv::Vec3f>(R, C)));
+    return Gray;
+}
 
+// How well a label's pixels correlate with what the window draws there for the given digits, TickPixels window
+// pixels between two ticks: the yellow line (its luma) up to the box, the coloured ticks (the ones before the
+// label drawn first and covered by its box, the ones after it drawn over it), the digits; blurred as the picture.
+double DigitsFit(const cv::Mat1f& Gray, const std::vector<int>& Digits, double TickPixels, const TGlyphSet& Glyphs)
+{
+    const int Rows = Gray.rows, Width = Gray.cols, Advance = Glyphs.Sharp->Advance;
+    const int Left = -(MaxLabelDigits * Advance / 2) - LabelEnds;
+    const int Count = int(Digits.size());
+    const int Box0 = -(Count * Advance / 2) - Left, Box1 = Box0 + Count * Advance; // in columns
+    cv::Mat1f Model = cv::Mat1f::zeros(Rows, Width);
+    Model(cv::Rect(0, Rows / 2, Box0, 1)) = 0.886f;
+    Model(cv::Rect(Box1, Rows / 2, Width - Box1, 1)) = 0.886f;
+    for (int I = 0; I < Count; ++I)
+        Glyphs.Sharp->Digit[Digits[std::size_t(I)]].copyTo(Model(cv::Rect(Box0 + I * Advance, 0, Advance, Rows)));
+    for (int K = -3; K <= 3; ++K) {
+        const double X = K * TickPixels - Left; // in columns
+        const int X0 = int(std::floor(X));
+        if (K == 0 || X0 < 0 || X0 + 1 >= Width || (K < 0 && X0 + 1 >= Box0))
+            continue;
+        const float F = float(X - X0);
+        Model.col(X0) = cv::max(Model.col(X0), 0.6f * (1 - F));
+        Model.col(X0 + 1) = cv::max(Model.col(X0 + 1), 0.6f * F);
+    }
+    if (Glyphs.Sigma > 0.2)
+        cv::GaussianBlur(Model, Model, cv::Size(0, 0), Glyphs.Sigma, Glyphs.Sigma, cv::BORDER_REPLICATE);
+    return Correlation(Gray, Model);
+}
+
+// A label's best reading, of every number of digits that its box may hold.
+TLabelRead ReadLabel(const cv::Mat1f& Gray, double TickPixels, const TGlyphSet& Glyphs)
+{
+    const int Rows = Glyphs.Sharp->Height, Advance = Glyphs.Sharp->Advance;
+    const int Left = -(MaxLabelDigits * Advance / 2) - LabelEnds;
     TLabelRead Best;
-    for (int Digits = 1; Digits <= MaxLabelDigits; ++Digits) {
-        const int Box0 = -(Digits * Advance / 2) - Left, Box1 = Box0 + Digits * Advance; // in columns
-        // What the window draws there: the yellow line (its luma) up to the box, the coloured ticks (the ones
-        // before the label drawn first and covered by its box, the ones after it drawn over it), the digits.
-        cv::Mat1f Model = cv::Mat1f::zeros(Rows, Width);
-        Model(cv::Rect(0, Rows / 2, Box0, 1)) = 0.886f;
-        Model(cv::Rect(Box1, Rows / 2, Width - Box1, 1)) = 0.886f;
+    for (int Count = 1; Count <= MaxLabelDigits; ++Count) {
+        const int Box0 = -(Count * Advance / 2) - Left; // in columns
         TLabelRead Out;
+        std::vector<int> Digits;
         double Margin = 1;
-        for (int I = 0; I < Digits; ++I) {
+        for (int I = 0; I < Count; ++I) {
             const cv::Rect Cell(Box0 + I * Advance, 0, Advance, Rows);
             double First = -2, Second = -2;
             int Which = 0;
@@ -149,22 +178,11 @@ TLabelRead ReadLabel(const cv::Mat3f& Picture, const TLabelSpot& S, double Acros
             }
             Margin = std::min(Margin, First - Second);
             Out.Value = Out.Value * 10 + Which;
-            if (I == 0 && Which == 0 && Digits > 1)
+            if (I == 0 && Which == 0 && Count > 1)
                 Margin = -1;
-            Glyphs.Sharp->Digit[Which].copyTo(Model(Cell));
+            Digits.push_back(Which);
         }
-        for (int K = -3; K <= 3; ++K) {
-            const double X = K * TickPixels - Left; // in columns
-            const int X0 = int(std::floor(X));
-            if (K == 0 || X0 < 0 || X0 + 1 >= Width || (K < 0 && X0 + 1 >= Box0))
-                continue;
-            const float F = float(X - X0);
-            Model.col(X0) = cv::max(Model.col(X0), 0.6f * (1 - F));
-            Model.col(X0 + 1) = cv::max(Model.col(X0 + 1), 0.6f * F);
-        }
-        if (Glyphs.Sigma > 0.2)
-            cv::GaussianBlur(Model, Model, cv::Size(0, 0), Glyphs.Sigma, Glyphs.Sigma, cv::BORDER_REPLICATE);
-        Out.Fit = Correlation(Gray, Model);
+        Out.Fit = DigitsFit(Gray, Digits, TickPixels, Glyphs);
         Out.Margin = Margin;
         if (Out.Fit > Best.Fit)
             Best = Out;
@@ -172,17 +190,60 @@ TLabelRead ReadLabel(const cv::Mat3f& Picture, const TLabelSpot& S, double Acros
     return Best;
 }
 
+// A positive number's decimal digits, the first first.
+std::vector<int> DigitsOf(long long Value)
+{
+    std::vector<int> Out;
+    do {
+        Out.insert(Out.begin(), int(Value % 10));
+        Value /= 10;
+    } while (Value > 0);
+    return Out;
+}
+
 // A label read, where it stands, and its tick's number on the scale it was found by.
 struct TLabels {
     std::vector<TLabelSeen> Legible;
     int InView = 0; // the ticks whose labels were looked at
     int Looked = 0; // the labels looked at, on every strip
+    // Where a time of a tick is given: of the labels looked at, how many read best as the number their tick has
+    // at the scales' numbering (0) or at one so many label steps off, and how many were compared so.
+    std::map<int, int> Numberings;
+    int Compared = 0;
 };
 
+// A numbering a label step off, or a few, is what a scale numbered wrongly shows: the labels' digits are compared
+// with those up to this many steps either way.
+constexpr int NumberingSteps = 4;
+
+// Which numbering the label's pixels read best as: its tick's number at the scales' numbering, or at one a few
+// label steps (five ticks) off, each times GridMs; counted in Labels.
+void CompareNumberings(TLabels& Labels, const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
+                       const TGlyphSet& Glyphs)
+{
+    double Best = -2;
+    int Which = 0;
+    for (int Steps = -NumberingSteps; Steps <= NumberingSteps; ++Steps) {
+        const double Value = double(Tick + 5 * Steps) * GridMs;
+        if (!(Value >= 1) || Value >= std::pow(10.0, MaxLabelDigits) || Value != std::floor(Value))
+            continue;
+        const double Fit = DigitsFit(Gray, DigitsOf((long long)Value), TickPixels, Glyphs);
+        if (Fit > Best) {
+            Best = Fit;
+            Which = Steps;
+        }
+    }
+    if (Best > -2 && double(Tick) * GridMs >= 1) {
+        ++Labels.Numberings[Which];
+        ++Labels.Compared;
+    }
+}
+
 // The labels of one scale a strip, at the ticks numbered 5, 10, ... (and 0 and below where the scales are not
-// numbered from the window's left edge: Anchored false).
+// numbered from the window's left edge: Anchored false); where GridMs is given, each compared with the numberings
+// a few label steps off too.
 TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
-                   double WindowPixel, const TDigitGlyphs& Sharp, bool Anchored)
+                   double WindowPixel, const TDigitGlyphs& Sharp, bool Anchored, double GridMs = 0)
 {
     TLabels Out;
     // Digits less than two picture pixels wide cannot be told apart.
@@ -229,7 +290,8 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
         const TGlyphSet& Glyphs = GlyphsAt(Sigma);
         double Sum = 0;
         for (const TLabelSpot* S : Some)
-            Sum += ReadLabel(Picture, *S, S->PerTick / TickPixels, WindowPixel, TickPixels, Glyphs).Fit;
+            Sum += ReadLabel(LabelPixels(Picture, *S, S->PerTick / TickPixels, WindowPixel, Glyphs), TickPixels, Glyphs)
+                       .Fit;
         return Sum;
     };
     // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs; then the best of
@@ -261,7 +323,10 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     std::set<long long> InView;
     for (const TLabelSpot& S : Spots) {
         InView.insert(S.Tick);
-        const TLabelRead R = ReadLabel(Picture, S, S.PerTick / TickPixels, WindowPixel, TickPixels, Glyphs);
+        const cv::Mat1f Gray = LabelPixels(Picture, S, S.PerTick / TickPixels, WindowPixel, Glyphs);
+        const TLabelRead R = ReadLabel(Gray, TickPixels, Glyphs);
+        if (GridMs > 0)
+            CompareNumberings(Out, Gray, S.Tick, GridMs, TickPixels, Glyphs);
         if (R.Fit > LabelLeast && R.Margin > LabelMargin && R.Value > 0)
             Out.Legible.push_back({S.Centre, S.Tick, R.Value});
     }
@@ -428,8 +493,11 @@ TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbe
 TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
                         double WindowPixel, const TDigitGlyphs& Digits, double GridMs)
 {
-    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true);
+    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true, GridMs);
     TLabelCheck Out = CompareLabels(Labels.Legible, GridMs);
+    Out.Compared = Labels.Compared;
+    for (const auto& [Steps, Count] : Labels.Numberings)
+        (Steps == 0 ? Out.AsScale : Out.AsOther) = std::max(Steps == 0 ? Out.AsScale : Out.AsOther, Count);
     Out.InView = Labels.InView;
     return Out;
 }

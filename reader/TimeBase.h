@@ -31,9 +31,15 @@ struct TLabelSeen {
 // those that do not, Consistent counts the most that one other numbering or time of a tick explains (each shows
 // (its tick + K) times G, for one whole K and one whole G, at two ticks at least): a scale numbered a label step off
 // or a --grid that is not the window's shows so, where labels misread by their blur disagree each its own way.
+//
+// Each label looked at is also compared whole with what the window draws for its tick's number at the scales'
+// numbering and at numberings a label step or a few off: Compared counts those compared, AsScale those that read
+// best at the scales' numbering, AsOther the most that read best at one other. Labels too blurred for their
+// digits to be read one by one still tell a numbering from its neighbours so.
 struct TLabelCheck {
     int Agree = 0, Disagree = 0, InView = 0, Consistent = 0;
     int AgreeTicks = 0; // the ticks whose labels agree
+    int Compared = 0, AsScale = 0, AsOther = 0;
 };
 
 TLabelCheck CompareLabels(const std::vector<TLabelSeen>& Labels, double GridMs);

@@ -14,6 +14,8 @@ constexpr double WidthTolerance = 1.0; // ticks
 // more than BeyondEdge past the edge: the line's left column stands two window pixels inside it.
 constexpr double EdgeTicks = 1.0;
 constexpr double BeyondEdge = 0.25;
+// The fewest labels compared whole with the numberings near the scales' that confirm the scales' own.
+constexpr int ConfirmingLabels = 10;
 
 bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 {
@@ -77,10 +79,15 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
         // two misread may agree on one by chance). Labels small and blurred are read wrong each its own way; then
         // only those that agree at two ticks or more (a misread seldom shows just the number its tick should
         // have) confirm the scale.
-        if (C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
+        // But where half the labels or more, ten at least, read best whole as their ticks' numbers at the
+        // scales' numbering, twice as many as at any numbering a label step or a few off, the labels confirm the
+        // scale however their digits were read one by one.
+        const bool Confirmed =
+            C.Compared >= ConfirmingLabels && 2 * C.AsScale >= C.Compared && C.AsScale >= 2 * C.AsOther;
+        if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
             return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
                                           "than the scale's at " + In.Base->Basis + " (is it the window's grid?)"};
-        if (C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
+        if (!Confirmed && C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
             return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale "
                                           "at " + In.Base->Basis + ", and too few agree to confirm it"};
     }

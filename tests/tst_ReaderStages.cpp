@@ -65,6 +65,8 @@ private slots:
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
     void LabelsOverruleAWrongGrid();
+    void LabelsWholeConfirmTheNumbering_data();
+    void LabelsWholeConfirmTheNumbering();
     void TotalAndGridMustAgree();
     void LabelsAgreeingOnAnotherNumbering_data();
     void LabelsAgreeingOnAnotherNumbering();
@@ -684,6 +686,44 @@ void TestReaderStages::LabelsOverruleAWrongGrid()
     QVERIFY2(Wrong.Lines.empty(), qPrintable(QString::number(Wrong.Lines.empty() ? 0 : Wrong.Lines[0].Ms)));
     QCOMPARE(Wrong.Seen, TSeen::Sweep);
     QVERIFY2(QString::fromStdString(Wrong.Reason).contains("labels"), Wrong.Reason.c_str());
+}
+
+void TestReaderStages::LabelsWholeConfirmTheNumbering_data()
+{
+    QTest::addColumn<double>("Blur"); // the camera's defocus, in picture pixels
+    QTest::newRow("sharp") << 0.0;
+    QTest::newRow("blurred") << 2.5;
+}
+
+void TestReaderStages::LabelsWholeConfirmTheNumbering()
+{
+    // Each label compared whole with its tick's number at the scales' numbering and at those a label step or a
+    // few off: the scales' own wins where it is right, and loses to the one the labels show where the scales are
+    // numbered a label step off.
+    QFETCH(double, Blur);
+    static const TDigitGlyphs Digits = DialogDigits();
+    cv::Mat Photo = Photograph(WindowPicture(WindowSize, Params, 612), AtAnAngle(10, 30, 0.9, 0.6));
+    if (Blur > 0)
+        cv::GaussianBlur(Photo, Photo, cv::Size(0, 0), Blur);
+    const cv::Mat3f Picture = Normalise(Photo);
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
+    QVERIFY(Scales);
+    const TStage<TNumbering> N = NumberByEdges(*Scales, true);
+    QVERIFY(N);
+    const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
+    const TLabelCheck Right = CheckLabels(Picture, N->Absolute, Scales->Vertical, Pixel, Digits, 25);
+    QVERIFY2(Right.Compared >= 10, qPrintable(QString::number(Right.Compared)));
+    QVERIFY2(2 * Right.AsScale >= Right.Compared && Right.AsScale >= 2 * Right.AsOther,
+             qPrintable(QStringLiteral("%1 of %2, other %3").arg(Right.AsScale).arg(Right.Compared).arg(Right.AsOther)));
+    std::vector<TAbsolute> Off = N->Absolute;
+    for (TAbsolute& A : Off)
+        A.Offset += 5, A.RightEdge += 5;
+    const TLabelCheck Wrong = CheckLabels(Picture, Off, Scales->Vertical, Pixel, Digits, 25);
+    QVERIFY2(Wrong.Compared >= 10, qPrintable(QString::number(Wrong.Compared)));
+    QVERIFY2(4 * Wrong.AsScale < Wrong.Compared && 2 * Wrong.AsOther >= Wrong.Compared,
+             qPrintable(QStringLiteral("%1 of %2, other %3").arg(Wrong.AsScale).arg(Wrong.Compared).arg(Wrong.AsOther)));
 }
 
 void TestReaderStages::TotalAndGridMustAgree()
