@@ -10,15 +10,62 @@ namespace Reading {
 
 namespace {
 
-// Finds the labelled ticks among a numbered scale's: they are white, the four between them coloured. Numbers
-// them at the multiples of five.
-void FindMajors(TScale& S)
+// A tick's colour along its length: its channels over this share of the strip's height either side of the scale
+// line, along the screen's vertical, and across its width, a sample either side where ticks stand far enough
+// apart (TintSpacing samples). A camera that resolves the monitor's subpixels sees a white tick in one subpixel's
+// colour at one row and another's at the next, its red, green and blue side by side.
+constexpr double TintReach = 0.1;
+constexpr double TintSpacing = 6;
+
+struct TTint {
+    double Saturation = 0, Light = 0;
+};
+
+std::vector<TTint> TickTints(const cv::Mat3f& Picture, const TScale& S, const cv::Vec3d& V, double Height)
+{
+    const int Reach = std::max(1, int(std::lround(TintReach * Height)));
+    const int Across = S.Spacing < TintSpacing ? 0 : 1;
+    const int Columns = 2 * Reach + 1, Lines = 2 * Across + 1, Ticks = int(S.Ticks.size());
+    std::vector<TTint> Out(S.Ticks.size());
+    if (Ticks == 0)
+        return Out;
+    // Every tick's samples in one map: a row for each of its columns across, along the vertical through it.
+    cv::Mat MapX(Ticks * Lines, Columns, CV_32F), MapY(Ticks * Lines, Columns, CV_32F);
+    const Point2d Step = (S.B - S.A) * (1.0 / std::max(S.Steps - 1, 1));
+    for (int T = 0; T < Ticks; ++T)
+        for (int L = 0; L < Lines; ++L) {
+            const Point2d P = S.At(S.Ticks[std::size_t(T)].U) + Step * double(L - Across);
+            const Point2d Up = DirectionOf(Through(P, V));
+            for (int C = 0; C < Columns; ++C) {
+                const Point2d Q = P + Up * double(C - Reach);
+                MapX.at<float>(T * Lines + L, C) = float(Q.x);
+                MapY.at<float>(T * Lines + L, C) = float(Q.y);
+            }
+        }
+    cv::Mat Samples;
+    cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_CONSTANT, cv::Scalar(0, 0, 0));
+    for (int T = 0; T < Ticks; ++T) {
+        cv::Vec3d Sum(0, 0, 0);
+        for (int L = 0; L < Lines; ++L)
+            for (int C = 0; C < Columns; ++C) {
+                const cv::Vec3f& V3 = Samples.at<cv::Vec3f>(T * Lines + L, C);
+                Sum += cv::Vec3d(V3[0], V3[1], V3[2]);
+            }
+        const double Max = std::max({Sum[0], Sum[1], Sum[2]}), Min = std::min({Sum[0], Sum[1], Sum[2]});
+        Out[std::size_t(T)] = {Max > 0 ? (Max - Min) / Max : 0, Sum[0] + Sum[1] + Sum[2]};
+    }
+    return Out;
+}
+
+// The remainder of the ticks' numbers over five whose ticks stand apart from the others by Of, lowest: by Apart
+// or more from the next remainder's on average, and tick by tick for all but a few. -1 where none does.
+template <class F> int ApartBy(const TScale& S, const std::vector<TTint>& Tints, F&& Of, double Apart)
 {
     double Sum[5] = {};
     int Count[5] = {};
     for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
         const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
-        Sum[R] += S.Ticks[I].Saturation;
+        Sum[R] += Of(Tints[I]);
         ++Count[R];
     }
     int Major = -1;
@@ -37,19 +84,38 @@ void FindMajors(TScale& S)
     }
     // (Where blur has run the coloured ticks together, the labelled ones alone may be seen, and numbered as if
     // next to each other: they differ far less from one another.)
-    if (Major < 0 || !(Next - Lowest > 0.15))
-        return;
-    // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the first
-    // and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork; so is one
-    // of a few ticks, which may all be labelled ones.
+    if (Major < 0 || !(Next - Lowest > Apart))
+        return -1;
     const double Between = (Lowest + Next) / 2;
     int Wrong = 0;
     for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
         const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
-        Wrong += (S.Ticks[I].Saturation < Between) != (R == Major);
+        Wrong += (Of(Tints[I]) < Between) != (R == Major);
     }
+    return Wrong > 0.15 * double(S.Ticks.size()) ? -1 : Major;
+}
+
+// A labelled tick is white, the four between coloured: its colour is the least saturated, by this much at least.
+// Where the camera's mosaic still tints it, it is the brightest, its three subpixels lit where a coloured tick has
+// one or two, by this factor at least.
+constexpr double LessSaturated = 0.15;
+constexpr double MoreLight = 1.3;
+
+// Finds the labelled ticks among a numbered scale's, by their colour along their length (Tints), and numbers them
+// at the multiples of five.
+void FindMajors(TScale& S, const std::vector<TTint>& Tints)
+{
+    // Numbered right, the white ticks are the multiples of five and no others, and few ticks between the first
+    // and the last went unseen. A scale whose ticks ran together under blur is numbered by guesswork; so is one
+    // of a few ticks, which may all be labelled ones.
     const double Ticks = double(S.Ticks.size()), Span = S.Index.back() - S.Index.front() + 1;
-    if (Ticks < 10 || Wrong > 0.15 * Ticks || Ticks < 0.6 * Span)
+    if (Ticks < 10 || Ticks < 0.6 * Span)
+        return;
+    int Major = ApartBy(S, Tints, [](const TTint& T) { return T.Saturation; }, LessSaturated);
+    if (Major < 0)
+        Major = ApartBy(S, Tints, [](const TTint& T) { return -std::log(std::max(T.Light, 1e-9)); },
+                        std::log(MoreLight));
+    if (Major < 0)
         return;
     S.MajorsKnown = true;
     for (double& I : S.Index)
@@ -203,7 +269,6 @@ bool NumberTicks(TScale& S)
         S.Residual = std::sqrt(Sum / Count);
     }
     S.Fitted = true;
-    FindMajors(S);
     return true;
 }
 
@@ -368,6 +433,13 @@ TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern)
     if (!V || Verticals.size() < 6)
         return TRefusal{TSeen::None, "no ticks found on the strips"};
     Out.Vertical = *V;
+    // The labelled ticks, by their colours along the verticals.
+    for (TStripScales& S : Out.Strips)
+        for (auto& Band : S.Band)
+            if (Band.size() == BandLines && Band[BandLines / 2].Fitted) {
+                TScale& Sc = Band[BandLines / 2];
+                FindMajors(Sc, TickTints(Picture, Sc, Out.Vertical, S.Strip->Spacing * StripOfSpacing));
+            }
     return Out;
 }
 

@@ -57,6 +57,7 @@ private slots:
     void LensStraightensTheStrips_data();
     void LensStraightensTheStrips();
     void ScalesSpanTheWindow();
+    void WhiteTicksInSubpixelColours();
     void MarksInTheGaps_data();
     void MarksInTheGaps();
     void LineFollowedToItsEnds_data();
@@ -470,6 +471,29 @@ void TestReaderStages::ScalesSpanTheWindow()
     QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - 40) < 0.5, qPrintable(QString::number(WindowRightEdge(N->Absolute))));
     const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
     QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
+}
+
+void TestReaderStages::WhiteTicksInSubpixelColours()
+{
+    // A camera that resolves the monitor's subpixels sees a white tick in one subpixel's colour over a few rows
+    // and another's over the next: at any one point it is as saturated as the coloured ticks. Along its length it
+    // is white, and the scale is numbered by it.
+    cv::Mat Window = WindowPicture(WindowSize, Params, -1);
+    for (int Y = 0; Y < Window.rows; ++Y)
+        for (int X = 0; X < Window.cols; ++X) {
+            cv::Vec3b& P = Window.at<cv::Vec3b>(Y, X);
+            if (P[0] > 200 && P[1] > 200 && P[2] > 200)
+                P = cv::Vec3b(0, 0, 0), P[Y / 3 % 3] = 255;
+        }
+    const cv::Mat3f Picture = Normalise(Photograph(Window, AtAnAngle(0, 0, 1, 0.6)));
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
+    QVERIFY(Scales);
+    const TStage<TNumbering> N = NumberByEdges(*Scales, false);
+    QVERIFY2(N, N ? "" : N.Refusal().Reason.c_str());
+    QVERIFY(N->Absolute.size() >= 4);
+    QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - 40) < 0.5, qPrintable(QString::number(WindowRightEdge(N->Absolute))));
 }
 
 void TestReaderStages::MarksInTheGaps_data()
