@@ -286,10 +286,10 @@ void TReaderCamerasTest::Sets_data()
         {"desk",             {0, 0, 0, 0, 0, 0}},
         {"perspective",      {1, 1, 0, 1, 1, 0}},
         {"roll",             {1, 0, 0, 1, 0, 0}},
-        {"far",              {0, 0, 0, 0, 0, 0}},
+        {"far",              {1, 1, 0, 0, 0, 0}},
         {"near",             {0, 0, 0, 0, 0, 0}},
-        {"small photo",      {0, 0, 0, 0, 0, 0}},
-        {"large photo",      {0, 0, 0, 0, 0, 0}},
+        {"small photo",      {1, 1, 0, 0, 0, 0}},
+        {"large photo",      {1, 1, 0, 0, 0, 0}},
         {"barrel",           {1, 1, 0, 0, 0, 0}},
         {"pincushion",       {1, 1, 0, 1, 1, 0}},
         {"vignetting",       {0, 0, 0, 0, 0, 0}},
@@ -302,7 +302,7 @@ void TReaderCamerasTest::Sets_data()
         {"refresh",          {1, 1, 0, 1, 1, 0}},
         {"noise",            {0, 0, 0, 0, 0, 0}},
         {"white balance",    {0, 0, 0, 0, 0, 0}},
-        {"jpeg",             {0, 0, 0, 0, 0, 0}},
+        {"jpeg",             {1, 1, 0, 0, 0, 0}},
         {"mixed",            {0, 0, 0, 0, 0, 0}},
     };
     // clang-format on
