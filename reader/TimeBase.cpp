@@ -9,6 +9,7 @@
 #include <set>
 
 namespace Reading {
+
 namespace {
 
 // How alike two pictures of one size are: their correlation, -1 to 1; 0 where either is flat.
@@ -497,7 +498,10 @@ TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& 
     TLabelCheck Out = CompareLabels(Labels.Legible, GridMs);
     Out.Compared = Labels.Compared;
     for (const auto& [Steps, Count] : Labels.Numberings)
-        (Steps == 0 ? Out.AsScale : Out.AsOther) = std::max(Steps == 0 ? Out.AsScale : Out.AsOther, Count);
+        if (Steps == 0)
+            Out.AsScale = Count;
+        else
+            Out.AsOther = std::max(Out.AsOther, Count);
     Out.InView = Labels.InView;
     return Out;
 }
