@@ -3,10 +3,12 @@
 // frame read alone (ReadFrame), once with the pattern followed from frame to frame (TFollower), decoding and
 // reading taking turns, once followed with the decoder on a thread of its own (TFrameSource), and once by the
 // command's own path (ReadFiles, with that thread, the lines written to /dev/null); and the time a 12-megapixel
-// photo takes to read.
+// photo takes to read, alone and with every pattern in it looked for as the command does, before a wall and on a
+// cluttered desk.
 //
 //   bench_Reader [--frames N]
 
+#include "CameraModel.h"
 #include "FrameSource.h"
 #include "LargePages.h"
 #include "PatternPicture.h"
@@ -149,10 +151,25 @@ int main(int argc, char** argv)
     auto Start = std::chrono::steady_clock::now();
     const cv::Mat Decoded = cv::imdecode(Jpeg, cv::IMREAD_COLOR);
     const double DecodeSeconds = Seconds(Start);
+    std::printf("\n| photo | decode | read | every pattern read (as the command) | reading |\n|---|---|---|---|---|\n");
+    auto BenchPhoto = [](const char* What, const cv::Mat& Decoded, double DecodeSeconds, double GridMs) {
+        auto Start = std::chrono::steady_clock::now();
+        const TFrameReading R = ReadFrame(Decoded, {0, GridMs});
+        const double ReadSeconds = Seconds(Start);
+        Start = std::chrono::steady_clock::now();
+        ReadPatterns(Decoded, {0, GridMs});
+        const double AllSeconds = Seconds(Start);
+        std::printf("| %s, %dx%d | %.3f s | %.3f s | %.3f s | %s |\n", What, Decoded.cols, Decoded.rows, DecodeSeconds,
+                    ReadSeconds, AllSeconds, R.Lines.empty() ? R.Reason.c_str() : std::to_string(R.Lines[0].Ms).c_str());
+    };
+    BenchPhoto("before a wall", Decoded, DecodeSeconds, Q.GridTick);
+    // The same size of photo on a desk whose things show large yellow areas around the monitor.
+    const TCameraCase Case = CameraCase("large photo", 3);
+    const TCameraShot Desk = Shoot(Case);
+    Jpeg.clear();
+    cv::imencode(".jpg", Desk.Photo, Jpeg, {cv::IMWRITE_JPEG_QUALITY, 90});
     Start = std::chrono::steady_clock::now();
-    const TFrameReading R = ReadFrame(Decoded, {0, double(Q.GridTick)});
-    const double ReadSeconds = Seconds(Start);
-    std::printf("\n| photo %dx%d | decode %.3f s | read %.3f s | reading %s |\n", Decoded.cols, Decoded.rows,
-                DecodeSeconds, ReadSeconds, R.Lines.empty() ? R.Reason.c_str() : std::to_string(R.Lines[0].Ms).c_str());
+    const cv::Mat DeskDecoded = cv::imdecode(Jpeg, cv::IMREAD_COLOR);
+    BenchPhoto("on a desk", DeskDecoded, Seconds(Start), Case.Parameters.GridTick);
     return 0;
 }

@@ -51,7 +51,7 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
             AllSamples += 1;
             BrightSamples += White[K] > 0.5;
         }
-        std::vector<TPeak> Found = Peaks(White, Colours, 0.25, 1.0, 0.35);
+        std::vector<TPeak> Found = Peaks(White, 0.25, 1.0, 0.35);
         Centre(Found, L);
         const double GapBackground = Background(White);
         for (const TPeak& P : Found) {

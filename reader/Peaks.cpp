@@ -1,6 +1,6 @@
 #include "Peaks.h"
 
-#include "Picture.h"
+#include <opencv2/core.hpp>
 
 #include <algorithm>
 
@@ -9,8 +9,7 @@ namespace Reading {
 // Narrow bright marks along a profile: the ticks of a scale, or the line across a gap.
 // Top is the quantile taken as the marks' brightness: below 1 where marks are many, 1 where there may be one.
 // A mark rises above Level of the way from the background to that brightness.
-std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::Vec3f>& Colours, double MinContrast,
-                         double Top, double Level)
+std::vector<TPeak> Peaks(const std::vector<double>& Raw, double MinContrast, double Top, double Level)
 {
     std::vector<TPeak> Out;
     const int N = int(Raw.size());
@@ -38,15 +37,11 @@ std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::V
         // A peak: the centroid of what lies above the background, a sample beyond the run on both sides.
         const int From = std::max(I - 2, 0), To = std::min(End + 2, N);
         double Sum = 0, First = 0, Best = 0;
-        int BestAt = I;
         for (int K = From; K < To; ++K) {
             const double W = std::max(Raw[std::size_t(K)] - Background, 0.0);
             Sum += W;
             First += W * K;
-            if (P[std::size_t(K)] > Best) {
-                Best = P[std::size_t(K)];
-                BestAt = K;
-            }
+            Best = std::max(Best, P[std::size_t(K)]);
         }
         if (Sum > 0) {
             TPeak Peak;
@@ -55,8 +50,6 @@ std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::V
             Peak.Width = End - I;
             Peak.RunStart = I;
             Peak.RunEnd = End;
-            const cv::Vec3f& C = Colours[std::size_t(BestAt)];
-            Peak.Saturation = MaxOf(C) > 0 ? (MaxOf(C) - MinOf(C)) / MaxOf(C) : 0;
             Out.push_back(Peak);
         }
         I = End;

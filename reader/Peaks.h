@@ -5,8 +5,6 @@
 
 #include "Geometry.h"
 
-#include <opencv2/core.hpp>
-
 #include <vector>
 
 namespace Reading {
@@ -14,7 +12,6 @@ namespace Reading {
 struct TPeak {
     double U = 0;      // position along the sampled segment, in samples
     double Height = 0; // above the background
-    double Saturation = 0;
     double Width = 0;    // samples above the threshold
     int RunStart = 0, RunEnd = 0; // the samples above it, end exclusive
 };
@@ -22,8 +19,7 @@ struct TPeak {
 // Narrow bright marks along a profile: the ticks of a scale, or the line across a gap.
 // Top is the quantile taken as the marks' brightness: below 1 where marks are many, 1 where there may be one.
 // A mark rises above Level of the way from the background to that brightness.
-std::vector<TPeak> Peaks(const std::vector<double>& Raw, const std::vector<cv::Vec3f>& Colours, double MinContrast,
-                         double Top, double Level);
+std::vector<TPeak> Peaks(const std::vector<double>& Raw, double MinContrast, double Top, double Level);
 // Moves each peak to the centre of its profile in Profile, symmetric about it within a window that reaches no
 // neighbour.
 void Centre(std::vector<TPeak>& Peaks, const std::vector<double>& Profile);

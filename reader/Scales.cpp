@@ -357,7 +357,7 @@ void FindTicks(const cv::Mat3f& Picture, TScale& Scale)
     }
     // (The brightness is the labelled ticks'; a coloured tick that the camera saw thinner than its pixels, or
     // blur spread out, may reach but a third of it.)
-    Scale.Ticks = Peaks(Bright, Colours, 0.2, 0.995, 0.3);
+    Scale.Ticks = Peaks(Bright, 0.2, 0.995, 0.3);
     PeakTops(Scale.Ticks, L);
     Scale.Profile = L;
 }

@@ -86,6 +86,8 @@ std::vector<TYellowLine> OnePattern(const std::vector<TYellowLine>& Lines)
 constexpr double CopyBreak = 0.15;
 constexpr double CopyPart = 1.5;
 constexpr double CopyReach = 0.5;
+// The most pixels a yellow line is fitted to.
+constexpr std::size_t FitPoints = 5000;
 constexpr double DigitContrast = 0.3;
 
 void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, bool Loose, double Near)
@@ -276,8 +278,14 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
                 Own.emplace_back(float(P.x), float(P.y));
         if (Own.size() < 10)
             return 0;
+        // A robust fit passes over its points many times: on a picture with a large yellow area, evenly spaced ones
+        // of them stand for all.
+        std::vector<cv::Point2f> Fitted;
+        const std::size_t Step = (Own.size() + FitPoints - 1) / FitPoints;
+        for (std::size_t I = 0; I < Own.size(); I += Step)
+            Fitted.push_back(Own[I]);
         cv::Vec4f F;
-        cv::fitLine(Own, F, cv::DIST_HUBER, 0, 0.01, 0.01);
+        cv::fitLine(Fitted, F, cv::DIST_HUBER, 0, 0.01, 0.01);
         Point2d D(F[0], F[1]);
         if (D.x < 0)
             D = -D;

@@ -65,6 +65,7 @@ private slots:
     void VerifyWantsTheLineInEveryGap_data();
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
+    void LabelsOverruleAWrongGrid_data();
     void LabelsOverruleAWrongGrid();
     void LabelsWholeConfirmTheNumbering_data();
     void LabelsWholeConfirmTheNumbering();
@@ -119,15 +120,14 @@ void TestReaderStages::PeaksAtTheirCentres()
         for (double P : Places)
             Profile[K] += 0.8 * std::exp(-0.5 * std::pow((double(K) - P) / 1.2, 2));
     }
-    const std::vector<cv::Vec3f> Colours(Profile.size(), cv::Vec3f(1, 1, 1));
-    std::vector<TPeak> Found = Peaks(Profile, Colours, 0.2, 1.0, 0.3);
+    std::vector<TPeak> Found = Peaks(Profile, 0.2, 1.0, 0.3);
     PeakTops(Found, Profile);
     QCOMPARE(Found.size(), Places.size());
     for (std::size_t I = 0; I < Places.size(); ++I)
         QVERIFY2(std::fabs(Found[I].U - Places[I]) < 0.05, qPrintable(QString::number(Found[I].U)));
     // Too little contrast is no mark.
     const std::vector<double> Flat(110, 0.3);
-    QVERIFY(Peaks(Flat, Colours, 0.2, 1.0, 0.3).empty());
+    QVERIFY(Peaks(Flat, 0.2, 1.0, 0.3).empty());
 }
 
 void TestReaderStages::BarWidthUnderBlur_data()
@@ -695,21 +695,35 @@ void TestReaderStages::LabelsAgreeingOnAnotherNumbering()
     QCOMPARE(C.AgreeTicks, Agree);
 }
 
+void TestReaderStages::LabelsOverruleAWrongGrid_data()
+{
+    QTest::addColumn<double>("Blur"); // the camera's defocus, in picture pixels
+    QTest::newRow("sharp") << 0.0;
+    QTest::newRow("blurred") << 2.5;
+}
+
 void TestReaderStages::LabelsOverruleAWrongGrid()
 {
+    QFETCH(double, Blur);
     static const TDigitGlyphs Digits = DialogDigits();
-    const cv::Mat Photo = Photograph(WindowPicture(WindowSize, Params, 612), AtAnAngle(10, 30, 0.9, 0.6));
+    cv::Mat Photo = Photograph(WindowPicture(WindowSize, Params, 612), AtAnAngle(10, 30, 0.9, 0.6));
+    if (Blur > 0)
+        cv::GaussianBlur(Photo, Photo, cv::Size(0, 0), Blur);
     TReadOptions Options(0, 25);
     Options.Digits = &Digits;
     const TFrameReading Right = ReadFrame(Photo, Options);
     QCOMPARE(Right.Lines.size(), std::size_t(1));
     QVERIFY2(std::fabs(Right.Lines[0].Ms - 612) < 1, qPrintable(QString::number(Right.Lines[0].Ms)));
-    // A --grid that is not the window's would scale every reading wrong; the labels say so.
-    Options.GridMs = 20;
-    const TFrameReading Wrong = ReadFrame(Photo, Options);
-    QVERIFY2(Wrong.Lines.empty(), qPrintable(QString::number(Wrong.Lines.empty() ? 0 : Wrong.Lines[0].Ms)));
-    QCOMPARE(Wrong.Seen, TSeen::Sweep);
-    QVERIFY2(QString::fromStdString(Wrong.Reason).contains("labels"), Wrong.Reason.c_str());
+    // A --grid that is not the window's would scale every reading wrong; the labels say so, whether it is a
+    // divisor of the window's, a multiple, or neither.
+    for (const int Grid : {10, 20, 30, 40, 50}) {
+        Options.GridMs = Grid;
+        const TFrameReading Wrong = ReadFrame(Photo, Options);
+        QVERIFY2(Wrong.Lines.empty(), qPrintable(QStringLiteral("--grid %1: %2").arg(Grid).arg(
+                                          Wrong.Lines.empty() ? 0 : Wrong.Lines[0].Ms)));
+        QCOMPARE(Wrong.Seen, TSeen::Sweep);
+        QVERIFY2(QString::fromStdString(Wrong.Reason).contains("labels"), Wrong.Reason.c_str());
+    }
 }
 
 void TestReaderStages::LabelsWholeConfirmTheNumbering_data()
