@@ -3,8 +3,9 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
-#include <map>
+#include <climits>
 #include <cmath>
+#include <map>
 #include <optional>
 
 
@@ -125,13 +126,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     constexpr double SmearShare = 0.1;
     constexpr double SmearBlur = 0.6;
     constexpr double SmearPicturePixels = 4;
-    // A line slanted across the strips by more than SlantPixels window pixels (and half the blur, half the smear
-    // and twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
+    // A line slanted across the strips by more than SlantPixels window pixels (and half the smear, and SlantCertain
+    // times what the strips' crossings, each within the blur and its scale's fit, leave uncertain of it, added to
+    // twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
     // strips' spacing beyond the outer strips; a display that changed while a rolling shutter read the rows moves
     // it by up to JumpTicks, and by no more than JumpMs (a camera reads its rows in a 25th of a second). The slant
     // is known to SlantShare of what it adds out to an end; a slant below that widens the one reading by
     // UnseenSlant times itself.
     constexpr double SlantPixels = 1.0;
+    constexpr double SlantCertain = 2;
     constexpr double OuterMargin = 0.04;
     constexpr double JumpTicks = 6, JumpMs = 40;
     constexpr double SlantShare = 0.75;
@@ -181,10 +184,14 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     struct TAlong {
         double Ticks = 0, Spread = 0, Slope = 0;
     };
-    auto ReadAlong = [&](const cv::Vec3d& Line) -> std::optional<TAlong> {
+    // (On the strips From to To, counted from the top, where the line is known only between them.)
+    auto ReadAlong = [&](const cv::Vec3d& Line, int From = 0, int To = INT_MAX) -> std::optional<TAlong> {
         std::vector<double> T;
         double Slope = 0;
         for (const TAbsolute& A : Absolute) {
+            const std::ptrdiff_t Strip = A.Strip - Pattern.Strips.data();
+            if (Strip < From || Strip > To)
+                continue;
             const auto F = Cross(Line, A.Scale->A, A.Scale->B);
             if (!F)
                 continue;
@@ -295,6 +302,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         double Middle = 0; // the strips' middle along the line
         const TStrip *Top = nullptr, *Bottom = nullptr;
         Point2d Down; // along the line, from the top strip to the bottom one
+        int Count = 0;         // the strips crossed
+        double Squares = 0;    // their crossings' squared distances from the middle, along the line, summed
+        double Span = 0;       // from the top strip's crossing to the bottom one's
+        // How far the line through the crossings is off at S along the line, and the slant from the top strip to
+        // the bottom one, for crossings each off by one.
+        double OffAt(double S) const { return std::sqrt(1.0 / Count + (S - Middle) * (S - Middle) / Squares); }
+        double TicksOff() const { return Span / std::sqrt(Squares); }
     };
     auto SlantOf = [&](const TLine& Line) -> std::optional<TSlant> {
         struct TCrossings {
@@ -338,6 +352,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         for (const auto& [S, T] : Points)
             Out.Scatter = std::max(Out.Scatter, std::fabs(Out.A + Out.B * S - T));
         Out.Ticks = Out.B * (BottomAt - TopAt);
+        Out.Count = int(Points.size());
+        Out.Squares = Ss;
+        Out.Span = BottomAt - TopAt;
         return Out;
     };
     std::vector<TLineFound> Lines;
@@ -360,14 +377,23 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const auto [Lowest, Highest] = std::minmax_element(T.begin(), T.end());
         Spread = std::max(Spread, (*Highest - *Lowest) / 2);
         // Seen in two gaps or more, the line itself is fitted through its marks and read where it crosses the
-        // scales.
+        // scales. Where the display changed while the camera read its rows, each frame's line stands in some of
+        // the gaps only: it is read on the strips between its marks, for beyond them its course is but drawn on.
         std::optional<TLine> Fitted;
         if (Points.size() >= 2) {
             cv::Vec4f F;
             cv::fitLine(Points, F, cv::DIST_L2, 0, 0.01, 0.01);
             const Point2d P(F[2], F[3]), D(F[0], F[1]);
             Fitted = TLine{P, D};
-            if (const auto R = ReadAlong(Through(P, P + D)); R && R->Ticks > *Lowest - 0.3 && R->Ticks < *Highest + 0.3) {
+            int From = 0, To = INT_MAX;
+            if (Groups.size() > 1) {
+                const auto [Upper, Lower] = std::minmax_element(
+                    G.begin(), G.end(), [](const TMarkReading& L, const TMarkReading& R) { return L.Gap < R.Gap; });
+                From = int(Upper->Gap);
+                To = int(Lower->Gap) - 1;
+            }
+            if (const auto R = ReadAlong(Through(P, P + D), From, To);
+                R && R->Ticks > *Lowest - 0.3 && R->Ticks < *Highest + 0.3) {
                 Centre = R->Ticks;
                 Spread = R->Spread;
             }
@@ -443,8 +469,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const cv::Vec3d Vertical = Through(G.front().Where, V);
         const TLine Course = Fitted ? *Fitted : TLine{G.front().Where, Unit(Point2d(Vertical[1], -Vertical[0]))};
         const auto Slant = SlantOf(Course);
+        // (Each strip's crossing is known as one reading is: a mark's middle within the blur, on a scale within
+        // its fit.)
+        const double Crossing = std::hypot(Blur, Residual);
         const bool Slanted = Fitted && Groups.size() == 1 && Slant &&
-                             std::fabs(Slant->Ticks) > SlantPixels * Pixel + Blur / 2 + Smear / 2 + 2 * Slant->Scatter;
+                             std::fabs(Slant->Ticks) > SlantPixels * Pixel + Smear / 2 +
+                                                           std::hypot(SlantCertain * Crossing * Slant->TicksOff(),
+                                                                      2 * Slant->Scatter);
+        // Read out at an end, the line through the crossings is off by more than one crossing.
+        auto OutTo = [&](double S) { return Crossing * std::sqrt(std::max(0.0, Slant->OffAt(S) * Slant->OffAt(S) - 1)); };
         const bool First = &G == &Groups.front(), Last = &G == &Groups.back();
         // A slant too small to tell from the marks' blur may still be there, and a lens too weak to be found
         // halves it: the window's top and bottom rows may stand twice as far from the middle as the strips'
@@ -511,7 +544,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const Point2d EndsAt = Reached != Seen.end() ? *Reached : Seen.front();
             const double At = Dot(EndsAt - Course.P, D);
             const double EndError = 2 * std::fabs(Slant->B);
-            const double SlantError = Slanted ? SlantShare * std::fabs(Slant->B * (At - Slant->Middle)) : 0.0;
+            const double SlantError =
+                Slanted ? std::hypot(SlantShare * std::fabs(Slant->B * (At - Slant->Middle)),
+                                     Crossing * std::fabs(At - Slant->Middle) / std::sqrt(Slant->Squares))
+                        : 0.0;
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
             const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
@@ -546,12 +582,14 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 // Read where it ends along the line: the scales' crossings run on as far as the line does. Where
                 // the end stands is known to two picture pixels along the line; how far the line slants, to
                 // SlantShare of what it adds from the strips' middle out to the end (a lens that bends the scales
-                // a little, too little to be found, moves the strips' readings by as much as a moderate slant).
+                // a little, too little to be found, moves the strips' readings by as much as a moderate slant),
+                // and the line through the crossings, out beyond them, is off by more than they are.
                 const double Own = Dot(Tip - Course.P, D);
                 const double OwnError = SlantShare * std::fabs(Slant->B * (Own - Slant->Middle));
+                const double Out = OutTo(Own);
                 Ends[End] = Reading(Slant->A + Slant->B * Own - Excess,
                                     std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
-                                              OwnError * OwnError));
+                                              OwnError * OwnError + Out * Out));
             } else if (Edges[End]) {
                 // The line followed to the window's edge stands there where the reading puts it: marks of two
                 // frames' lines, one above the other, may have been taken for one line, and then the top row

@@ -105,6 +105,8 @@ private slots:
     void SlantedLineReadAtItsEnds();
     void Sets_data();
     void Sets();
+    void OnceReadWrong_data();
+    void OnceReadWrong();
     void BlackAndFlash_data();
     void BlackAndFlash();
 };
@@ -349,6 +351,39 @@ void TReaderCamerasTest::Sets()
     QVERIFY(Labels.Read >= Floors.LabelsRead);
     QVERIFY(Labels.WithinPixel >= Floors.LabelsPixel);
 #endif
+}
+
+void TReaderCamerasTest::OnceReadWrong_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<quint64>("Seed");
+    // A noisy photo whose two strips' crossings of the line stood half a tick apart, each within its blur: taken
+    // for a rolling shutter's slant, it was read at the window's top row 6 ms off, outside its uncertainty.
+    QTest::newRow("noise 10") << "noise" << quint64(10);
+    // A 60 Hz display that changed while the rows were read: the line of the frame the top rows saw stands in the
+    // two upper gaps only, and its course through them, drawn on down across the lower strips, read it 2 ms late.
+    QTest::newRow("refresh 8") << "refresh" << quint64(8);
+}
+
+// Photos once read wrong: they are read within the stated uncertainty, or refused.
+void TReaderCamerasTest::OnceReadWrong()
+{
+    QFETCH(QString, Set);
+    QFETCH(quint64, Seed);
+    static const TDigitGlyphs Digits = DialogDigits();
+    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
+    const TCameraShot Shot = Shoot(Case);
+    KeepSample(Case, Shot.Photo);
+    TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;
+    WithGrid.Digits = WithLabels.Digits = &Digits;
+    for (const TReadOptions& Options : {WithGrid, WithLabels}) {
+        const TFrameReading R = ReadFrame(Shot.Photo, Options);
+        QString Read = QString::fromStdString(R.Reason);
+        for (const TLineReading& L : R.Lines)
+            Read += QString("%1 +- %2 ms ").arg(L.Ms).arg(L.Uncertainty);
+        Read += QString("(truth %1 at the top, %2 at the bottom)").arg(Shot.Truth.TopMs).arg(Shot.Truth.BottomMs);
+        QVERIFY2(!Score(R, Shot.Truth).Wrong, qPrintable(Read));
+    }
 }
 
 void TReaderCamerasTest::BlackAndFlash_data()
