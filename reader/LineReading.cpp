@@ -187,6 +187,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // (On the strips From to To, counted from the top, where the line is known only between them.)
     auto ReadAlong = [&](const cv::Vec3d& Line, int From = 0, int To = INT_MAX) -> std::optional<TAlong> {
         std::vector<double> T;
+        std::vector<const TStrip*> On;
         double Slope = 0;
         for (const TAbsolute& A : Absolute) {
             const std::ptrdiff_t Strip = A.Strip - Pattern.Strips.data();
@@ -197,21 +198,30 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 continue;
             const double Ticks = A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset;
             T.push_back(Ticks);
+            On.push_back(A.Strip);
             Slope += std::fabs(A.Scale->Fit.Slope(Ticks - A.Offset)) *
                      (Norm(A.Scale->B - A.Scale->A) / std::max(A.Scale->Steps - 1, 1));
         }
         if (T.empty())
             return std::nullopt;
         // A scale whose start was taken a labelled tick off is put right by the others; two at least must agree,
-        // for one alone may be numbered wrongly with nothing to tell.
+        // for one alone may be numbered wrongly with nothing to tell. A strip's two bands are numbered from the
+        // same edge: where another strip disagrees with them, they alone do not outvote it.
         const double First = Median(T);
         std::vector<double> Agree;
-        for (double X : T) {
-            const double Shifted = X - 5 * std::round((X - First) / 5);
-            if (std::fabs(Shifted - First) < 0.3)
+        std::vector<const TStrip*> Agreeing;
+        for (std::size_t K = 0; K < T.size(); ++K) {
+            const double Shifted = T[K] - 5 * std::round((T[K] - First) / 5);
+            if (std::fabs(Shifted - First) < 0.3) {
                 Agree.push_back(Shifted);
+                if (std::find(Agreeing.begin(), Agreeing.end(), On[K]) == Agreeing.end())
+                    Agreeing.push_back(On[K]);
+            }
         }
-        if (Agree.size() < 2 || Agree.size() * 2 <= T.size())
+        const bool Outvoted = Agreeing.size() == 1 && std::any_of(On.begin(), On.end(), [&](const TStrip* S) {
+                                  return S != Agreeing.front();
+                              });
+        if (Agree.size() < 2 || Agree.size() * 2 <= T.size() || Outvoted)
             return std::nullopt;
         TAlong Out;
         Out.Slope = Slope / double(T.size());

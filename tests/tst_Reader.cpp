@@ -145,10 +145,11 @@ void TestReader::PhotosAtAnAngleReadWithinAPixel()
     const TPhotoRun& R = ReadPhotos(0.5, 1).Given;
     qInfo("%d of %d photos read, %d within a window pixel's time of the truth, the worst %.1f pixels off", R.Read,
           PhotoCases, R.Within, R.Worst);
-    // Of all the photos, 98.9 % are read within a pixel. (One more was, before a reading had to be seen in a gap
+    // Of all the photos, 98.8 % are read within a pixel. (One more was, before a reading had to be seen in a gap
     // between the strips: its line, at the window's right edge, shows in the gap above them alone, as a highlight
-    // on the screen's bezel does.)
-    QVERIFY2(R.Within * 1000 >= PhotoCases * 989, qPrintable(QStringLiteral("%1 within a pixel").arg(R.Within)));
+    // on the screen's bezel does. And one more before a strip's two bands could no longer outvote another strip
+    // that disagrees with them, which let a camera's moire read a line a label late.)
+    QVERIFY2(R.Within * 1000 >= PhotoCases * 988, qPrintable(QStringLiteral("%1 within a pixel").arg(R.Within)));
     QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
 }
 

@@ -363,6 +363,10 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // A 60 Hz display that changed while the rows were read: the line of the frame the top rows saw stands in the
     // two upper gaps only, and its course through them, drawn on down across the lower strips, read it 2 ms late.
     QTest::newRow("refresh 8") << "refresh" << quint64(8);
+    // Colour moire on ticks 5 ms apart: the top strip's two bands numbered five ticks off, the bottom strip's a
+    // tick off, the middle one's not numbered. The top strip's bands were counted as two scales that agree, and
+    // the strips' difference as a slant: the line was read 36 ms late at the window's top row.
+    QTest::newRow("moire 4") << "moire" << quint64(4);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
