@@ -315,9 +315,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         int Count = 0;         // the strips crossed
         double Squares = 0;    // their crossings' squared distances from the middle, along the line, summed
         double Span = 0;       // from the top strip's crossing to the bottom one's
-        // How far the line through the crossings is off at S along the line, and the slant from the top strip to
-        // the bottom one, for crossings each off by one.
-        double OffAt(double S) const { return std::sqrt(1.0 / Count + (S - Middle) * (S - Middle) / Squares); }
+        // For crossings each off by one: how far the slant moves the line at S along the line, how far the line
+        // through the crossings is off there, and how far the slant from the top strip to the bottom one is.
+        double SlantOff(double S) const { return std::fabs(S - Middle) / std::sqrt(Squares); }
+        double OffAt(double S) const { return std::hypot(1.0 / std::sqrt(double(Count)), SlantOff(S)); }
         double TicksOff() const { return Span / std::sqrt(Squares); }
     };
     auto SlantOf = [&](const TLine& Line) -> std::optional<TSlant> {
@@ -487,7 +488,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                                            std::hypot(SlantCertain * Crossing * Slant->TicksOff(),
                                                                       2 * Slant->Scatter);
         // Read out at an end, the line through the crossings is off by more than one crossing.
-        auto OutTo = [&](double S) { return Crossing * std::sqrt(std::max(0.0, Slant->OffAt(S) * Slant->OffAt(S) - 1)); };
+        auto OutTo = [&](double S) {
+            return Crossing * std::sqrt(std::max(0.0, Slant->OffAt(S) * Slant->OffAt(S) - 1));
+        };
         const bool First = &G == &Groups.front(), Last = &G == &Groups.back();
         // A slant too small to tell from the marks' blur may still be there, and a lens too weak to be found
         // halves it: the window's top and bottom rows may stand twice as far from the middle as the strips'
@@ -556,7 +559,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const double EndError = 2 * std::fabs(Slant->B);
             const double SlantError =
                 Slanted ? std::hypot(SlantShare * std::fabs(Slant->B * (At - Slant->Middle)),
-                                     Crossing * std::fabs(At - Slant->Middle) / std::sqrt(Slant->Squares))
+                                     Crossing * Slant->SlantOff(At))
                         : 0.0;
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;

@@ -79,6 +79,15 @@ TFrameReading ShootAndRead(const TCameraModel& C, int Start, TCameraShot& Shot)
     return ReadFrame(Shot.Photo, Options);
 }
 
+// A reading and the truth, for a failure's message.
+QString Described(const TFrameReading& R, const TCameraTruth& Truth)
+{
+    QString Read = QString::fromStdString(R.Reason);
+    for (const TLineReading& L : R.Lines)
+        Read += QString("%1 +- %2 ms ").arg(L.Ms).arg(L.Uncertainty);
+    return Read + QString("(truth %1 at the top, %2 at the bottom)").arg(Truth.TopMs).arg(Truth.BottomMs);
+}
+
 void KeepSample(const TCameraCase& Case, const cv::Mat& Photo)
 {
     const char* Folder = std::getenv("DADAVIDU3_CAMERA_SAMPLES");
@@ -247,10 +256,7 @@ void TReaderCamerasTest::SlantedLineReadAtItsEnds()
             continue;
         QVERIFY2(!R.Lines.empty(), R.Reason.c_str());
         ++Photos;
-        QString Read;
-        for (const TLineReading& L : R.Lines)
-            Read += QString("%1 +- %2 ms ").arg(L.Ms).arg(L.Uncertainty);
-        Read += QString("(truth %1 at the top, %2 at the bottom)").arg(Shot.Truth.TopMs).arg(Shot.Truth.BottomMs);
+        const QString Read = Described(R, Shot.Truth);
         // One reading where the rows saw the same moment, the top and the bottom one where they did not.
         QVERIFY2(int(R.Lines.size()) == (Shot.Truth.TopMs != Shot.Truth.BottomMs ? 2 : 1), qPrintable(Read));
         const TLineReading& Top = R.Lines.front();
@@ -382,11 +388,7 @@ void TReaderCamerasTest::OnceReadWrong()
     WithGrid.Digits = WithLabels.Digits = &Digits;
     for (const TReadOptions& Options : {WithGrid, WithLabels}) {
         const TFrameReading R = ReadFrame(Shot.Photo, Options);
-        QString Read = QString::fromStdString(R.Reason);
-        for (const TLineReading& L : R.Lines)
-            Read += QString("%1 +- %2 ms ").arg(L.Ms).arg(L.Uncertainty);
-        Read += QString("(truth %1 at the top, %2 at the bottom)").arg(Shot.Truth.TopMs).arg(Shot.Truth.BottomMs);
-        QVERIFY2(!Score(R, Shot.Truth).Wrong, qPrintable(Read));
+        QVERIFY2(!Score(R, Shot.Truth).Wrong, qPrintable(Described(R, Shot.Truth)));
     }
 }
 
