@@ -1,5 +1,6 @@
 #include "Lens.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -109,16 +110,6 @@ TGroups Group(const std::vector<cv::Point>& Yellow, const TPattern& Pattern, con
     return Groups;
 }
 
-} // namespace
-
-Point2d TLens::Distort(Point2d U) const
-{
-    const Point2d D = U - Centre;
-    return Centre + D * (1 + K * Dot(D, D) / (Radius * Radius));
-}
-
-namespace {
-
 // The scale s with s (1 + Q s^2) = 1, by Newton's method from s = 1, which nears the root from one side; where a
 // barrel lens folds the picture back (no root), the fold.
 double UndistortedScale(double Q)
@@ -187,15 +178,22 @@ TLens FindLens(const cv::Mat3f& Picture, const TPattern& Pattern)
     for (int Round = 0; Round < 3; ++Round) {
         double BestScore = Straightness(Groups, Best, Sigma);
         const TLens From = Best;
-        for (int I = 0; I <= LensSteps; ++I) {
-            TLens L = From;
-            L.K = Round == 0 ? -LensReach + 2 * LensReach * I / LensSteps
-                             : From.K + (2.0 * I / LensSteps - 1) * (2 * LensReach / LensSteps) / (Round * 4);
-            if (const double S = Straightness(Groups, L, Sigma); S > BestScore) {
-                BestScore = S;
-                Best = L;
+        std::vector<TLens> Tried(LensSteps + 1, From);
+        std::vector<double> Scores(Tried.size());
+        for (int I = 0; I <= LensSteps; ++I)
+            Tried[std::size_t(I)].K = Round == 0 ? -LensReach + 2 * LensReach * I / LensSteps
+                                                 : From.K + (2.0 * I / LensSteps - 1) * (2 * LensReach / LensSteps) /
+                                                                (Round * 4);
+        // (Each lens is scored on its own, on as many threads as there are; the first best is taken.)
+        cv::parallel_for_(cv::Range(0, int(Tried.size())), [&](const cv::Range& Range) {
+            for (int I = Range.start; I < Range.end; ++I)
+                Scores[std::size_t(I)] = Straightness(Groups, Tried[std::size_t(I)], Sigma);
+        });
+        for (std::size_t I = 0; I < Tried.size(); ++I)
+            if (Scores[I] > BestScore) {
+                BestScore = Scores[I];
+                Best = Tried[I];
             }
-        }
         Groups = Group(Yellow, Pattern, Best, &Groups);
     }
     // A lens that brings few more of the yellow pixels onto their lines is left out: the picture stays as it was

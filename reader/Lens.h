@@ -17,7 +17,11 @@ struct TLens {
     double K = 0;
     Point2d Centre;
     double Radius = 1;
-    Point2d Distort(Point2d U) const;
+    Point2d Distort(Point2d U) const // (inline: the maps ask it of every pixel)
+    {
+        const Point2d D = U - Centre;
+        return Centre + D * (1 + K * Dot(D, D) / (Radius * Radius));
+    }
     // Where a point of the picture stands undistorted. (Beyond the radius where a barrel lens folds the picture
     // back, no point is taken to: those stand at the fold.)
     Point2d Undistort(Point2d P) const;

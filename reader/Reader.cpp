@@ -41,6 +41,7 @@ struct TFollower::TKept {
     TTimeBase Base;
     TTickShape Tick;
     double Yellow = 0; // the share of the yellow lines the frame showed
+    std::optional<TRefusal> Labels; // what the frame's labels said of its scale (LabelsAgainst)
     cv::Size Size;     // of the frame
     // What the next frames' checks and reading look at: the pattern and its surroundings in the straightened
     // picture (Around), and the part of the frame that it comes from (Taken; the same where there is no lens).
@@ -64,8 +65,8 @@ cv::Rect Surroundings(const TPattern& Pattern, const TScales& Scales, cv::Size S
     return Around & cv::Rect(cv::Point(0, 0), Size);
 }
 
-// The line in the gaps read on the pattern's geometry, and checked against the picture (Labels: its labels too).
-TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const TReadOptions& Options, bool Labels)
+// The line in the gaps read on the pattern's geometry, and checked against the picture and the labels' verdict.
+TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const TReadOptions& Options)
 {
     TFrameReading Result;
     Result.Where = G.Pattern.Where;
@@ -80,8 +81,8 @@ TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const 
     if (Refused(Lines, Result))
         return Result;
     // 10. The reading checked against the picture.
-    const TStage<std::vector<TLineReading>> Checked = Verify(
-        *Lines, {&Picture, int(G.Pattern.Strips.size()), &G.Base, G.Scales.Vertical, G.WindowPixel, &Options, Labels});
+    const TStage<std::vector<TLineReading>> Checked =
+        Verify(*Lines, {int(G.Pattern.Strips.size()), &G.Base, &Options, G.Labels});
     if (Refused(Checked, Result))
         return Result;
     Result.Seen = TSeen::Sweep;
@@ -93,25 +94,29 @@ TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const 
 TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::TKept& G)
 {
     TFrameReading Result;
-    // 2. The strips, by their yellow centre lines.
-    TStage<TPattern> Pattern = FindStrips(Picture);
-    if (Refused(Pattern, Result))
+    // 2. The strips, by their yellow centre lines, and 3. each strip's scale, and the screen's verticals.
+    auto StripsAndScales = [&]() -> TStage<TScales> {
+        TStage<TPattern> Pattern = FindStrips(Picture);
+        if (!Pattern)
+            return Pattern.Refusal();
+        G.Pattern = std::move(*Pattern);
+        Result.Where = G.Pattern.Where;
+        return FindScales(Picture, G.Pattern);
+    };
+    TStage<TScales> Scales = StripsAndScales();
+    if (Refused(Scales, Result))
         return Result;
-    // 3. The lens: where the strips bend, the picture is straightened and its strips are found again.
-    G.Lens = FindLens(Picture, *Pattern);
+    // 4. The lens: where the strips bend, the picture is straightened and its strips and scales are found again.
+    // (Yellow lines without ticks, a desk's or a poster's, are not straightened: a lens fitted to them would be
+    // no camera's, and the maps cost more than the rest of the search.)
+    G.Lens = FindLens(Picture, G.Pattern);
     if (G.Lens.K != 0) {
         G.Maps = LensMaps(Picture.size(), G.Lens);
         Picture = Undistorted(Picture, G.Maps);
-        Pattern = FindStrips(Picture);
-        if (Refused(Pattern, Result))
+        Scales = StripsAndScales();
+        if (Refused(Scales, Result))
             return Result;
     }
-    G.Pattern = std::move(*Pattern);
-    Result.Where = G.Pattern.Where;
-    // 4. Each strip's scale, and the screen's verticals.
-    TStage<TScales> Scales = FindScales(Picture, G.Pattern);
-    if (Refused(Scales, Result))
-        return Result;
     G.Scales = std::move(*Scales);
     // 5. Whether the gaps show the flash or nothing: that is what the picture shows, whatever follows.
     TFrameReading Gaps;
@@ -155,20 +160,32 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
     // (The flash lights what lies around the strips, where the ticks' ends are measured: its frame's geometry is
     // not kept.)
     G.Complete = Gaps.Seen != TSeen::Flash;
-    return Empty ? Gaps : ReadOn(Picture, G, Options, true);
+    // The labels looked at once, for every frame read on this geometry.
+    if (G.Complete)
+        G.Labels = LabelsAgainst(Picture, G.Base, G.Scales.Vertical, G.WindowPixel, Options);
+    return Empty ? Gaps : ReadOn(Picture, G, Options);
+}
+
+// ReadFrame, with the picture in floats written into Buffer where it has the picture's size (the passes over one
+// photo share it: a fresh buffer of a 12-megapixel photo is 146 MB of pages for the kernel to clear).
+TFrameReading ReadInto(const cv::Mat& Bgr, const TReadOptions& Options, cv::Mat3f& Buffer)
+{
+    TFrameReading Result;
+    // 1. The picture, in floats and white-balanced.
+    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Buffer);
+    if (Refused(Picture, Result))
+        return Result;
+    Buffer = *Picture;
+    TFollower::TKept Geometry;
+    return Search(*Picture, Options, Geometry);
 }
 
 } // namespace
 
 TFrameReading ReadFrame(const cv::Mat& Bgr, const TReadOptions& Options)
 {
-    TFrameReading Result;
-    // 1. The picture, in floats and white-balanced.
-    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr);
-    if (Refused(Picture, Result))
-        return Result;
-    TFollower::TKept Geometry;
-    return Search(*Picture, Options, Geometry);
+    cv::Mat3f Buffer;
+    return ReadInto(Bgr, Options, Buffer);
 }
 
 TFollower::TFollower(TReadOptions Options) : Options(std::move(Options)) {}
@@ -200,7 +217,7 @@ TFrameReading TFollower::Read(const cv::Mat& Bgr)
             StraightWritten = Around;
         }
         if (YellowShare(Straight, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Straight, Kept->Scales))
-            return ReadOn(Straight, *Kept, Options, false);
+            return ReadOn(Straight, *Kept, Options);
         // The whole frame, for the search.
         Picture = NormalisedPicture(Bgr, Frame);
         FrameWritten = {};
@@ -226,20 +243,39 @@ std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& 
     // Each pattern read is blanked out of the picture, a little beyond its strips, and the rest read again.
     constexpr int MostPatterns = 4;
     constexpr double Beyond = 0.03;
-    TFrameReading Last = Follower ? Follower->Read(Bgr) : ReadFrame(Bgr, Options);
+    // A pattern found in the rest that spans at most a quarter of the picture with Around of its size on each side
+    // is read again from that part alone: the rest's white balance is that of whatever is brightest in it, a desk
+    // or a wall where the copy is small, and at that gain the copy's black and the bezel around it are as light as
+    // a flash.
+    constexpr double Around = 0.25;
+    cv::Mat3f Buffer;
+    TFrameReading Last = Follower ? Follower->Read(Bgr) : ReadInto(Bgr, Options, Buffer);
     std::vector<TFrameReading> Out{Last};
+    cv::Rect2d Blank = Last.Where;
     cv::Mat Rest;
-    for (int Read = 1; Read < MostPatterns && !Last.Where.empty(); ++Read) {
+    for (int Read = 1; Read < MostPatterns && !Blank.empty(); ++Read) {
         if (Rest.empty())
             Rest = Bgr.clone();
-        const cv::Rect2d& W = Last.Where;
-        const double Grow = Beyond * std::max(W.width, W.height);
-        cv::rectangle(Rest, cv::Rect(cv::Point(int(W.x - Grow), int(W.y - Grow)),
-                                     cv::Point(int(W.br().x + Grow) + 1, int(W.br().y + Grow) + 1)),
+        const double Grow = Beyond * std::max(Blank.width, Blank.height);
+        cv::rectangle(Rest, cv::Rect(cv::Point(int(Blank.x - Grow), int(Blank.y - Grow)),
+                                     cv::Point(int(Blank.br().x + Grow) + 1, int(Blank.br().y + Grow) + 1)),
                       cv::Scalar::all(0), cv::FILLED);
-        Last = ReadFrame(Rest, Options);
-        if (Last.Where.empty())
+        Last = ReadInto(Rest, Options, Buffer);
+        Blank = Last.Where;
+        if (Blank.empty())
             break;
+        const double Margin = Around * std::max(Blank.width, Blank.height);
+        const cv::Rect Part = cv::Rect(cv::Point(int(Blank.x - Margin), int(Blank.y - Margin)),
+                                       cv::Point(int(Blank.br().x + Margin) + 1, int(Blank.br().y + Margin) + 1)) &
+                              cv::Rect(0, 0, Rest.cols, Rest.rows);
+        if (4.0 * Part.area() <= double(Rest.total())) {
+            TFrameReading Alone = ReadFrame(Rest(Part), Options);
+            if (!Alone.Where.empty()) {
+                Alone.Where += cv::Point2d(Part.tl());
+                Blank |= Alone.Where;
+                Last = std::move(Alone);
+            }
+        }
         Out.push_back(Last);
     }
     // Yellow lines that are not the window's (a poster, a cable: no ticks on them) are no pattern where anything

@@ -358,14 +358,6 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
 
 } // namespace
 
-bool IsYellow(const cv::Vec3f& C, bool Loose)
-{
-    const float Least = Loose ? 0.15f : 0.25f, Blue = Loose ? 0.8f : 0.6f, Alike = Loose ? 0.65f : 0.72f;
-    const float B = C[0], G = C[1], R = C[2];
-    const float Low = std::min(R, G), High = std::max(R, G);
-    return Low > Least && B < Blue * Low && Low > Alike * High;
-}
-
 cv::Mat YellowMask(const cv::Mat3f& Picture, bool Loose)
 {
     cv::Mat Mask(Picture.size(), CV_8U);

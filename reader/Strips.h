@@ -7,6 +7,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <algorithm>
 #include <vector>
 
 namespace Reading {
@@ -36,7 +37,14 @@ struct TPattern {
 
 // The picture's yellow pixels (255), as the strips' centre lines show: red and green alike and well above blue.
 // Loose, for a line that blur and a JPEG's halved colour resolution have left dim and pale.
-bool IsYellow(const cv::Vec3f& Colour, bool Loose);
+// (Inline: the mask asks it of every pixel of the picture.)
+inline bool IsYellow(const cv::Vec3f& C, bool Loose)
+{
+    const float Least = Loose ? 0.15f : 0.25f, Blue = Loose ? 0.8f : 0.6f, Alike = Loose ? 0.65f : 0.72f;
+    const float B = C[0], G = C[1], R = C[2];
+    const float Low = std::min(R, G), High = std::max(R, G);
+    return Low > Least && B < Blue * Low && Low > Alike * High;
+}
 cv::Mat YellowMask(const cv::Mat3f& Picture, bool Loose);
 
 // How much of the strips' yellow lines a picture shows where they were found: of HoldSamples points along each,

@@ -55,6 +55,30 @@ bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 
 } // namespace
 
+std::optional<TRefusal> LabelsAgainst(const cv::Mat3f& Picture, const TTimeBase& Base, const cv::Vec3d& Vertical,
+                                      double WindowPixel, const TReadOptions& Options)
+{
+    // (A time of a tick read from the labels agrees with them already.)
+    if (Base.LabelGridMs > 0 || !Options.Digits)
+        return std::nullopt;
+    const TLabelCheck C = CheckLabels(Picture, Base.Absolute, Vertical, WindowPixel, *Options.Digits, Base.GridMs);
+    // A label read wrong now and then is no disagreement. A scale numbered wrong or a time of a tick that is not
+    // the window's leaves few that agree, and the rest agreeing on another numbering (three at least: two misread
+    // may agree on one by chance). Labels small and blurred are read wrong each its own way; then only those that
+    // agree at two ticks or more (a misread seldom shows just the number its tick should have) confirm the scale.
+    // But where half the labels or more, ten at least, read best whole as their ticks' numbers at the scales'
+    // numbering, twice as many as at any numbering a label step or a few off, the labels confirm the scale however
+    // their digits were read one by one.
+    const bool Confirmed = C.Compared >= ConfirmingLabels && 2 * C.AsScale >= C.Compared && C.AsScale >= 2 * C.AsOther;
+    if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
+        return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
+                                      "than the scale's at " + Base.Basis + " (is it the window's grid?)"};
+    if (!Confirmed && C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
+        return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale at " +
+                                      Base.Basis + ", and too few agree to confirm it"};
+    return std::nullopt;
+}
+
 TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In)
 {
     const TReadOptions& Options = *In.Options;
@@ -70,27 +94,8 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
         if (!SeenInEveryGap(L, In.Strips, Alone, RightEdge))
             return TRefusal{TSeen::Sweep, "a mark that is not the sweep's line: it is not seen in every gap between "
                                           "the strips"};
-    // (A time of a tick read from the labels agrees with them already.)
-    if (In.Labels && In.Base->LabelGridMs <= 0 && Options.Digits) {
-        const TLabelCheck C =
-            CheckLabels(*In.Picture, In.Base->Absolute, In.Vertical, In.WindowPixel, *Options.Digits, In.Base->GridMs);
-        // A label read wrong now and then is no disagreement. A scale numbered wrong or a time of a tick that is
-        // not the window's leaves few that agree, and the rest agreeing on another numbering (three at least:
-        // two misread may agree on one by chance). Labels small and blurred are read wrong each its own way; then
-        // only those that agree at two ticks or more (a misread seldom shows just the number its tick should
-        // have) confirm the scale.
-        // But where half the labels or more, ten at least, read best whole as their ticks' numbers at the
-        // scales' numbering, twice as many as at any numbering a label step or a few off, the labels confirm the
-        // scale however their digits were read one by one.
-        const bool Confirmed =
-            C.Compared >= ConfirmingLabels && 2 * C.AsScale >= C.Compared && C.AsScale >= 2 * C.AsOther;
-        if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
-            return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
-                                          "than the scale's at " + In.Base->Basis + " (is it the window's grid?)"};
-        if (!Confirmed && C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
-            return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale "
-                                          "at " + In.Base->Basis + ", and too few agree to confirm it"};
-    }
+    if (In.Labels)
+        return *In.Labels;
     if (Options.GridMs > 0 && Options.TotalMs > 0) {
         const double Right = WindowRightEdge(In.Base->Absolute);
         if (std::isfinite(Right) && std::fabs(Right - Options.TotalMs / Options.GridMs) > WidthTolerance)

@@ -18,18 +18,23 @@
 
 #include "LineReading.h"
 
+#include <optional>
 #include <vector>
 
 namespace Reading {
 
+// What the labels that can be read say of the scale's numbering at the time of a tick, where that time was not
+// read from them: a refusal where they show another numbering or time of a tick, else nothing. Looked at once for
+// a pattern's geometry; every frame read on it gets this verdict (a video's later frames follow the pattern of
+// the frame that was searched, and show the same labels).
+std::optional<TRefusal> LabelsAgainst(const cv::Mat3f& Picture, const TTimeBase& Base, const cv::Vec3d& Vertical,
+                                      double WindowPixel, const TReadOptions& Options);
+
 struct TVerifyInput {
-    const cv::Mat3f* Picture = nullptr;
     int Strips = 0; // the pattern's strips: the gaps between them are 1 to Strips - 1
     const TTimeBase* Base = nullptr;
-    cv::Vec3d Vertical;
-    double WindowPixel = 0;
     const TReadOptions* Options = nullptr;
-    bool Labels = true; // the labels looked at (a video's later frames follow a pattern whose labels were)
+    std::optional<TRefusal> Labels; // LabelsAgainst for the pattern
 };
 
 TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In);

@@ -56,6 +56,8 @@ private slots:
     void LensUndistortsWhatItDistorts();
     void LensStraightensTheStrips_data();
     void LensStraightensTheStrips();
+    void NoLensForLinesWithoutTicks_data();
+    void NoLensForLinesWithoutTicks();
     void ScalesSpanTheWindow();
     void WhiteTicksInSubpixelColours();
     void MarksInTheGaps_data();
@@ -455,6 +457,35 @@ void TestReaderStages::LensStraightensTheStrips()
     }
 }
 
+void TestReaderStages::NoLensForLinesWithoutTicks_data()
+{
+    QTest::addColumn<double>("K1");
+    QTest::newRow("barrel") << -0.12;
+    QTest::newRow("pincushion") << 0.08;
+}
+
+void TestReaderStages::NoLensForLinesWithoutTicks()
+{
+    QFETCH(double, K1);
+    // Three yellow stripes without ticks (a desk's, a poster's), bent by the lens as the window's strips would
+    // be: refused for their missing ticks, where they stand in the picture. (A lens fitted to them and the picture
+    // straightened by it would put them elsewhere: the rest of a photo is searched beyond the part refused.)
+    cv::Mat Desk(768, 1024, CV_8UC3, cv::Scalar(50, 55, 60));
+    for (int K = 0; K < 3; ++K)
+        cv::line(Desk, cv::Point(40, 150 + 200 * K), cv::Point(984, 160 + 200 * K), cv::Scalar(0, 230, 240), 4);
+    const cv::Mat Photo = Distorted(Desk, K1);
+    const TFrameReading R = ReadFrame(Photo, {0, 25});
+    QCOMPARE(R.Seen, TSeen::None);
+    QVERIFY2(QString::fromStdString(R.Reason).contains("no ticks"), R.Reason.c_str());
+    cv::Mat Yellow;
+    cv::inRange(Photo, cv::Scalar(0, 150, 150), cv::Scalar(120, 255, 255), Yellow);
+    // (The rows of the stripes only: where the barrel folds the picture back, its corners show bits of them.)
+    const cv::Rect Drawn = cv::boundingRect(Yellow(cv::Rect(0, 100, Yellow.cols, 550)));
+    const QByteArray Seen = QByteArray::number(R.Where.x) + " to " + QByteArray::number(R.Where.br().x) +
+                            ", drawn " + QByteArray::number(Drawn.x) + " to " + QByteArray::number(Drawn.br().x);
+    QVERIFY2(std::fabs(R.Where.x - Drawn.x) < 12 && std::fabs(R.Where.br().x - Drawn.br().x) < 12, Seen.constData());
+}
+
 void TestReaderStages::ScalesSpanTheWindow()
 {
     // The window as its own drawing code draws it, photographed straight on: every scale numbered from the
@@ -634,8 +665,7 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
     for (int Strip = 0; Strip < 3; ++Strip)
         Base.Absolute.push_back({nullptr, 0, 40, NAN, nullptr});
     const TReadOptions Options(0, 25);
-    const cv::Mat3f Picture(64, 64, cv::Vec3f(0, 0, 0));
-    const TStage<std::vector<TLineReading>> Out = Verify(Lines, {&Picture, 3, &Base, {0, 1, 0}, 1, &Options});
+    const TStage<std::vector<TLineReading>> Out = Verify(Lines, {3, &Base, &Options, std::nullopt});
     QCOMPARE(bool(Out), Given);
     if (!Given)
         QCOMPARE(Out.Refusal().Seen, TSeen::Sweep);
@@ -800,7 +830,8 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
     ++Searched;
     Cycle(Moved, 60);
     Cycle(AtAnAngle(5, 0, 0.9, 0.6), 50, -0.12);
-    for (const TReadOptions& Base : {TReadOptions(0, 25), TReadOptions()}) {
+    // (With a --grid that is not the window's, its labels refuse every frame that shows the line, followed or not.)
+    for (const TReadOptions& Base : {TReadOptions(0, 25), TReadOptions(), TReadOptions(0, 20)}) {
         TReadOptions Options = Base;
         Options.Digits = &Digits;
         TFollower Follower(Options);
@@ -834,6 +865,10 @@ void TestReaderStages::TwoPatternsInOnePicture_data()
     QTest::newRow("half size, 120 ms behind") << 0.5 << 580 << 0 << -1;
     QTest::newRow("two thirds, 400 ms behind") << 0.66 << 300 << 0 << -1;
     QTest::newRow("two fifths, JPEG 70") << 0.42 << 650 << 70 << -1;
+    QTest::newRow("two fifths, JPEG 50") << 0.42 << 650 << 50 << -1;
+    // So small in the photo that the rest's brightest thousandth is the desk around it: read at its own white
+    // balance, not taken for a flash.
+    QTest::newRow("three tenths, JPEG 70") << 0.3 << 580 << 70 << -1;
     QTest::newRow("an earlier cycle's") << 0.5 << 900 << 70 << -1;
     // Two monitors side by side, the player full screen on the second: every strip runs on into the copy's,
     // across the bezels.
