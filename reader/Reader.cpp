@@ -43,6 +43,7 @@ struct TFollower::TKept {
     double Yellow = 0; // the share of the yellow lines the frame showed
     std::optional<TRefusal> Labels; // what the frame's labels said of its scale (LabelsAgainst)
     cv::Size Size;     // of the frame
+    cv::Rect2d Where;  // the pattern's extent in the frame as the lens took it (AsTaken)
     // What the next frames' checks and reading look at: the pattern and its surroundings in the straightened
     // picture (Around), and the part of the frame that it comes from (Taken; the same where there is no lens).
     cv::Rect Around, Taken;
@@ -65,11 +66,28 @@ cv::Rect Surroundings(const TPattern& Pattern, const TScales& Scales, cv::Size S
     return Around & cv::Rect(cv::Point(0, 0), Size);
 }
 
+// The pattern's extent in the picture as the lens took it, from its extent in the straightened picture: the
+// edges of that taken back through the lens (which bows them), a few points an edge.
+cv::Rect2d AsTaken(const cv::Rect2d& Where, const TLens& Lens)
+{
+    if (Lens.K == 0 || Where.empty())
+        return Where;
+    constexpr int Steps = 16;
+    std::vector<cv::Point2f> Edges;
+    for (int I = 0; I <= Steps; ++I) {
+        const double X = Where.x + Where.width * I / Steps, Y = Where.y + Where.height * I / Steps;
+        for (const Point2d P :
+             {Point2d(X, Where.y), Point2d(X, Where.br().y), Point2d(Where.x, Y), Point2d(Where.br().x, Y)})
+            Edges.emplace_back(Lens.Distort(P));
+    }
+    return cv::boundingRect(Edges);
+}
+
 // The line in the gaps read on the pattern's geometry, and checked against the picture and the labels' verdict.
 TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const TReadOptions& Options)
 {
     TFrameReading Result;
-    Result.Where = G.Pattern.Where;
+    Result.Where = G.Where;
     Result.LabelGridMs = G.Base.LabelGridMs;
     // 8. What stands in the gaps: the line, or the flash, or nothing (the black window).
     const TStage<std::vector<TGapMark>> Marks = FindMarks(Picture, G.Scales);
@@ -100,7 +118,7 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
         if (!Pattern)
             return Pattern.Refusal();
         G.Pattern = std::move(*Pattern);
-        Result.Where = G.Pattern.Where;
+        Result.Where = AsTaken(G.Pattern.Where, G.Lens);
         return FindScales(Picture, G.Pattern);
     };
     TStage<TScales> Scales = StripsAndScales();
@@ -155,6 +173,7 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
     G.Tick = MeasureTickShape(G.Base.Absolute);
     G.Yellow = YellowShare(Picture, G.Pattern);
     G.Size = Picture.size();
+    G.Where = Result.Where;
     G.Around = Surroundings(G.Pattern, G.Scales, G.Size);
     G.Taken = G.Lens.K != 0 ? TakenFrom(G.Maps, G.Around) & cv::Rect(cv::Point(0, 0), G.Size) : G.Around;
     // (The flash lights what lies around the strips, where the ticks' ends are measured: its frame's geometry is

@@ -454,6 +454,19 @@ void TestReaderStages::LensStraightensTheStrips()
                                 QByteArray::number(R.Lines[0].Uncertainty);
         QVERIFY2(std::fabs(R.Lines[0].Ms - Ms) <= 1000.0 / 1024 + 1e-9, Seen.constData());
         QVERIFY2(std::fabs(R.Lines[0].Ms - Ms) <= R.Lines[0].Uncertainty, Seen.constData());
+        // Where the pattern stands is told in the photo as the lens took it (the rest of a photo is searched for
+        // another pattern beyond it): the strips' yellow lines end where the reading says.
+        if (Ms == 700) {
+            // (In the rows it gives: where the barrel folds the picture back, its corners show bits of the strips.)
+            const cv::Rect2d In = R.Where & cv::Rect2d(0, 0, Photo.cols, Photo.rows);
+            cv::Mat Yellow;
+            cv::inRange(Photo(cv::Rect(0, int(In.y), Photo.cols, int(In.height))), cv::Scalar(0, 120, 120),
+                        cv::Scalar(110, 255, 255), Yellow);
+            const cv::Rect Drawn = cv::boundingRect(Yellow);
+            const QByteArray Ends = QByteArray::number(In.x) + " to " + QByteArray::number(In.br().x) + ", yellow " +
+                                    QByteArray::number(Drawn.x) + " to " + QByteArray::number(Drawn.br().x);
+            QVERIFY2(In.x > Drawn.x - 25 && In.x < Drawn.x + 12 && In.br().x < Drawn.br().x + 25, Ends.constData());
+        }
     }
 }
 
