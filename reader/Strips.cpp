@@ -2,6 +2,7 @@
 
 #include "Picture.h"
 
+#include <opencv2/core/utility.hpp>
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
@@ -361,12 +362,15 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
 cv::Mat YellowMask(const cv::Mat3f& Picture, bool Loose)
 {
     cv::Mat Mask(Picture.size(), CV_8U);
-    for (int Y = 0; Y < Picture.rows; ++Y) {
-        const cv::Vec3f* Row = Picture.ptr<cv::Vec3f>(Y);
-        std::uint8_t* M = Mask.ptr<std::uint8_t>(Y);
-        for (int X = 0; X < Picture.cols; ++X)
-            M[X] = IsYellow(Row[X], Loose) ? 255 : 0;
-    }
+    // (In bands of rows on the machine's cores.)
+    cv::parallel_for_(cv::Range(0, Picture.rows), [&](const cv::Range& Rows) {
+        for (int Y = Rows.start; Y < Rows.end; ++Y) {
+            const cv::Vec3f* Row = Picture.ptr<cv::Vec3f>(Y);
+            std::uint8_t* M = Mask.ptr<std::uint8_t>(Y);
+            for (int X = 0; X < Picture.cols; ++X)
+                M[X] = IsYellow(Row[X], Loose) ? 255 : 0;
+        }
+    }, 8);
     return Mask;
 }
 

@@ -850,8 +850,12 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
         TFollower Follower(Options);
         for (std::size_t F = 0; F < Frames.size(); ++F) {
             const TFrameReading Alone = ReadFrame(Frames[F], Options), Followed = Follower.Read(Frames[F]);
-            const QByteArray Where = QByteArray::number(qulonglong(F)) + " " + (Alone.Lines.empty() ? QByteArray() : QByteArray::number(Alone.Lines[0].Ms, 'f', 6) + " " + QByteArray::number(Followed.Lines.empty() ? 0.0 : Followed.Lines[0].Ms, 'f', 6) + " ") + Alone.Reason.c_str() + " / " +
-                                     Followed.Reason.c_str();
+            auto Said = [](const TFrameReading& R) {
+                return (R.Lines.empty() ? QByteArray() : QByteArray::number(R.Lines[0].Ms, 'f', 6) + " ") +
+                       R.Reason.c_str();
+            };
+            const QByteArray Where = QByteArray::number(qulonglong(F)) + ": alone " + Said(Alone) + " / followed " +
+                                     Said(Followed);
             QVERIFY2(Followed.Seen == Alone.Seen, Where.constData());
             QVERIFY2(Followed.Lines.size() == Alone.Lines.size(), Where.constData());
             // (Alone, each frame finds the geometry afresh from pixels that its line's light changes a little, and
