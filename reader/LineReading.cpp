@@ -209,18 +209,18 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // same edge: where another strip disagrees with them, they alone do not outvote it.
         const double First = Median(T);
         std::vector<double> Agree;
-        std::vector<const TStrip*> Agreeing;
+        const TStrip* Agreeing = nullptr; // the one strip of all that agree, or null where they stand on several
+        bool Several = false;
         for (std::size_t K = 0; K < T.size(); ++K) {
             const double Shifted = T[K] - 5 * std::round((T[K] - First) / 5);
             if (std::fabs(Shifted - First) < 0.3) {
                 Agree.push_back(Shifted);
-                if (std::find(Agreeing.begin(), Agreeing.end(), On[K]) == Agreeing.end())
-                    Agreeing.push_back(On[K]);
+                Several = Several || (Agreeing && On[K] != Agreeing);
+                Agreeing = On[K];
             }
         }
-        const bool Outvoted = Agreeing.size() == 1 && std::any_of(On.begin(), On.end(), [&](const TStrip* S) {
-                                  return S != Agreeing.front();
-                              });
+        const bool Outvoted = Agreeing && !Several &&
+                              std::any_of(On.begin(), On.end(), [&](const TStrip* S) { return S != Agreeing; });
         if (Agree.size() < 2 || Agree.size() * 2 <= T.size() || Outvoted)
             return std::nullopt;
         TAlong Out;

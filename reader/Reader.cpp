@@ -100,7 +100,7 @@ TFrameReading ReadOn(const cv::Mat3f& Picture, const TFollower::TKept& G, const 
         return Result;
     // 10. The reading checked against the picture.
     const TStage<std::vector<TLineReading>> Checked =
-        Verify(*Lines, {int(G.Pattern.Strips.size()), &G.Base, &Options, G.Labels});
+        Verify(*Lines, {int(G.Pattern.Strips.size()), &G.Base, &Options, G.Labels ? &*G.Labels : nullptr});
     if (Refused(Checked, Result))
         return Result;
     Result.Seen = TSeen::Sweep;

@@ -34,7 +34,7 @@ struct TVerifyInput {
     int Strips = 0; // the pattern's strips: the gaps between them are 1 to Strips - 1
     const TTimeBase* Base = nullptr;
     const TReadOptions* Options = nullptr;
-    std::optional<TRefusal> Labels; // LabelsAgainst for the pattern
+    const TRefusal* Labels = nullptr; // LabelsAgainst for the pattern, where it refuses
 };
 
 TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In);

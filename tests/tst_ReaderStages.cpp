@@ -678,7 +678,7 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
     for (int Strip = 0; Strip < 3; ++Strip)
         Base.Absolute.push_back({nullptr, 0, 40, NAN, nullptr});
     const TReadOptions Options(0, 25);
-    const TStage<std::vector<TLineReading>> Out = Verify(Lines, {3, &Base, &Options, std::nullopt});
+    const TStage<std::vector<TLineReading>> Out = Verify(Lines, {3, &Base, &Options});
     QCOMPARE(bool(Out), Given);
     if (!Given)
         QCOMPARE(Out.Refusal().Seen, TSeen::Sweep);
