@@ -1,10 +1,10 @@
 // Frames read a second from videos of the test window (1080p at 60 fps, 720p at 240 fps), against decoding alone,
 // measured side by side in one run: each video is decoded once for the decoder's own rate, once more with every
 // frame read alone (ReadFrame), once with the pattern followed from frame to frame (TFollower), decoding and
-// reading taking turns, once followed with the decoder on a thread of its own (TFrameSource), and once by the
-// command's own path (ReadFiles, with that thread, the lines written to /dev/null); and the time a 12-megapixel
-// photo takes to read, alone and with every pattern in it looked for as the command does, before a wall and on a
-// cluttered desk.
+// reading taking turns, once followed with the decoder on a thread of its own (TFrameSource), once so with the
+// frames taken one a core at a time and read side by side (TFollower's batches), and once by the command's own
+// path (ReadFiles, with that thread, the lines written to /dev/null); and the time a 12-megapixel photo takes to
+// read, alone and with every pattern in it looked for as the command does, before a wall and on a cluttered desk.
 //
 //   bench_Reader [--frames N]
 
@@ -79,6 +79,28 @@ template <class TRead> std::pair<double, int> RateDecodedAhead(const std::string
     return {Frames / Seconds(Start), Readings};
 }
 
+// The same, with the frames taken AtOnce at a time and read side by side (TFollower's batches), as the command
+// reads a followed video.
+std::pair<double, int> RateSideBySide(const std::string& File, TFollower& Follower, std::size_t AtOnce)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    int Frames = 0, Readings = 0;
+    TFrameSource Source(std::make_unique<cv::VideoCapture>(File, cv::CAP_FFMPEG), AtOnce + 4);
+    std::vector<TDecodedFrame> Batch(AtOnce);
+    for (bool More = true; More;) {
+        std::size_t Count = 0;
+        while (Count < AtOnce && (More = Source.Next(Batch[Count])))
+            ++Count;
+        std::vector<cv::Mat> Pictures;
+        for (std::size_t F = 0; F < Count; ++F)
+            Pictures.push_back(Batch[F].Picture);
+        for (const TFrameReading& R : Follower.Read(Pictures))
+            Readings += int(!R.Lines.empty());
+        Frames += int(Count);
+    }
+    return {Frames / Seconds(Start), Readings};
+}
+
 void BenchVideo(const char* What, const std::string& File, const TTestParameters& P)
 {
     const TReadOptions Options(0, double(P.GridTick));
@@ -90,6 +112,9 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     TFollower Ahead(Options);
     const auto [FollowedAhead, AheadRead] =
         RateDecodedAhead(File, [&](const cv::Mat& F) { return int(!Ahead.Read(F).Lines.empty()); });
+    const std::size_t AtOnce = std::size_t(std::max(1, cv::getNumThreads()));
+    TFollower SideBySide(Options);
+    const auto [Parallel, ParallelRead] = RateSideBySide(File, SideBySide, AtOnce);
     // The command's path, with the grid given as --grid gives it.
     TReadCommand Command;
     Command.Options = Options;
@@ -99,11 +124,11 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     const int CommandRead = ReadFiles(Command, Null, Null);
     const double Whole = Frames / Seconds(Start);
     std::fclose(Null);
-    std::printf("| %-14s | %5d | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f | %6.1f | %5.2f "
-                "| %d, %d, %d; %d |\n",
+    std::printf("| %-14s | %5d | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f | %6.1f | %5.2f (%zu) "
+                "| %6.1f | %5.2f | %d, %d, %d, %d; %d |\n",
                 What, Frames, Decode, Alone, Alone / Decode, Followed, Followed / Decode, Follower.Searches(),
-                FollowedAhead, FollowedAhead / Decode, Whole, Whole / Decode, AloneRead, FollowedRead, AheadRead,
-                CommandRead);
+                FollowedAhead, FollowedAhead / Decode, Parallel, Parallel / Decode, AtOnce, Whole, Whole / Decode,
+                AloneRead, FollowedRead, AheadRead, ParallelRead, CommandRead);
 }
 
 } // namespace
@@ -135,8 +160,9 @@ int main(int argc, char** argv)
         return 1;
     }
     std::printf("| video | frames | decode/s | read/s | ratio | followed/s | ratio | searches | decoded ahead, "
-                "followed/s | ratio | ReadFiles/s | ratio | frames read (alone, followed, decoded ahead; ReadFiles: "
-                "showing the pattern) |\n|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+                "followed/s | ratio | side by side/s | ratio (frames at once) | ReadFiles/s | ratio | frames read (alone, "
+                "followed, decoded ahead, side by side; ReadFiles: showing the pattern) |\n"
+                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     BenchVideo("1080p, 60 fps", Hd, P);
     BenchVideo("720p, 240 fps", Slow, P);
 

@@ -320,6 +320,15 @@ void Count(std::vector<std::pair<std::string, int>>& Counts, const std::string& 
     Counts.push_back({Reason, 1});
 }
 
+// How many frames of a video are read side by side: one a core, their buffers within a gigabyte (a frame read
+// takes its floats and its straightened floats, 12 bytes a pixel each, beside its 3 decoded).
+std::size_t FramesReadAtOnce(cv::Size Size)
+{
+    constexpr double Budget = double(1 << 30);
+    const double Frame = 27.0 * std::max(1.0, double(Size.width) * double(Size.height));
+    return std::size_t(std::clamp(std::floor(Budget / Frame), 1.0, double(std::max(1, cv::getNumThreads()))));
+}
+
 } // namespace
 
 int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TReadReport* Report)
@@ -383,14 +392,17 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
         // What the container says of the video is asked before its decoder has a thread of its own.
         const double Fps = Video->get(cv::CAP_PROP_FPS);
         const double FrameCount = Video->get(cv::CAP_PROP_FRAME_COUNT);
-        // Frames are decoded while the ones before them are read; the reading below stays one frame after another,
-        // in the video's order, as the follower needs.
-        TFrameSource Source(std::move(Video));
-        TDecodedFrame Frame;
-        if (!Source.Next(Frame)) {
+        // Frames are decoded on a thread of their own while the ones before them are read; the output stays in the
+        // video's order. Frames followed on one geometry are read a few at once, side by side.
+        std::size_t AtOnce = FramesReadAtOnce(cv::Size(int(Video->get(cv::CAP_PROP_FRAME_WIDTH)),
+                                                       int(Video->get(cv::CAP_PROP_FRAME_HEIGHT))));
+        TFrameSource Source(std::move(Video), AtOnce + 4);
+        std::vector<TDecodedFrame> Frames(1);
+        if (!Source.Next(Frames[0])) {
             std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());
             continue;
         }
+        AtOnce = std::min(AtOnce, FramesReadAtOnce(Frames[0].Picture.size())); // (where the header said less)
         TProgressLine Progress(Command, Err, File, FrameCount);
         long Number = 0, Shown = 0;
         double Previous = 0, BeforePrevious = 0;
@@ -405,27 +417,11 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
         // too, every frame's patterns are read.
         auto Follower = std::make_unique<TFollower>(Options);
         bool Looked = false, Copies = false;
-        do {
+        auto Written = [&](const TDecodedFrame& Frame, const TPictureReading& P) {
             const double Ms = FrameTime(Frame.DecoderMs, Number, Previous, BeforePrevious, Fps);
             BeforePrevious = Previous;
             Previous = Ms;
-            TPictureReading P;
-            if (!Looked || Copies) {
-                // (Until the pattern is seen, the follower reads the first one, so that the next frame needs no
-                // search of its own.)
-                const std::vector<TFrameReading> Patterns =
-                    ReadPatterns(Frame.Picture, Options, Looked ? nullptr : Follower.get());
-                P = ReadPicture(Patterns, Command.Glass);
-                Looked = !Patterns.front().Where.empty();
-                Copies = Patterns.size() > 1;
-            } else
-                P.Main = Follower->Read(Frame.Picture);
             const TFrameReading& R = P.Main;
-            if (Options.GridMs <= 0 && R.LabelGridMs > 0) {
-                Options.GridMs = R.LabelGridMs;
-                Options.GridBasis = "the labels of frame " + std::to_string(Number);
-                Follower = std::make_unique<TFollower>(Options);
-            }
             Writer.Frame(File, Number, Ms, R, P.Glass);
             Shown += Shows(R);
             TTimedFrame T;
@@ -445,7 +441,58 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
             V.FrameTimesMs.push_back(Ms);
             ++Number;
             Progress.Read(Number);
-        } while (Source.Next(Frame));
+        };
+        bool More = true;
+        while (More) {
+            if (Looked && !Copies && Options.GridMs > 0) {
+                // Followed, with the time of a tick known: what a frame gives changes nothing for the next.
+                // (What the decoder throws is thrown after the frames decoded before it are written.)
+                std::size_t Count = 1;
+                std::exception_ptr Error;
+                if (Frames.size() < AtOnce)
+                    Frames.resize(AtOnce);
+                try {
+                    while (Count < AtOnce && Source.Next(Frames[Count]))
+                        ++Count;
+                } catch (...) {
+                    Error = std::current_exception();
+                }
+                std::vector<cv::Mat> Pictures;
+                for (std::size_t F = 0; F < Count; ++F)
+                    Pictures.push_back(Frames[F].Picture);
+                std::vector<TFrameReading> Readings = Follower->Read(Pictures);
+                Pictures.clear(); // (so that the decoder may decode into them again)
+                for (std::size_t F = 0; F < Count; ++F) {
+                    TPictureReading P;
+                    P.Main = std::move(Readings[F]);
+                    Written(Frames[F], P);
+                }
+                if (Error)
+                    std::rethrow_exception(Error);
+                if (Count < AtOnce)
+                    break;
+            } else {
+                TPictureReading P;
+                if (!Looked || Copies) {
+                    // (Until the pattern is seen, the follower reads the first one, so that the next frame needs no
+                    // search of its own.)
+                    const std::vector<TFrameReading> Patterns =
+                        ReadPatterns(Frames[0].Picture, Options, Looked ? nullptr : Follower.get());
+                    P = ReadPicture(Patterns, Command.Glass);
+                    Looked = !Patterns.front().Where.empty();
+                    Copies = Patterns.size() > 1;
+                } else
+                    P.Main = Follower->Read(Frames[0].Picture);
+                const TFrameReading& R = P.Main;
+                if (Options.GridMs <= 0 && R.LabelGridMs > 0) {
+                    Options.GridMs = R.LabelGridMs;
+                    Options.GridBasis = "the labels of frame " + std::to_string(Number);
+                    Follower = std::make_unique<TFollower>(Options);
+                }
+                Written(Frames[0], P);
+            }
+            More = Source.Next(Frames[0]);
+        }
         Progress.Clear();
         Read += int(Shown);
         V.Timing = MeasureCameraTiming(Data.Frames);

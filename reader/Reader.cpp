@@ -211,42 +211,42 @@ TFollower::TFollower(TReadOptions Options) : Options(std::move(Options)) {}
 
 TFollower::~TFollower() = default;
 
-TFrameReading TFollower::Read(const cv::Mat& Bgr)
+std::optional<TFrameReading> TFollower::ReadKept(const cv::Mat& Bgr, TBuffers& B) const
+{
+    if (!Kept || Bgr.size() != Kept->Size)
+        return std::nullopt;
+    // Only the part of the frame that the checks and reading look at is turned into floats (and straightened);
+    // the rest of the buffers is black.
+    const cv::Rect Taken = Kept->Taken, Around = Kept->Around;
+    if (B.FrameWritten != Taken || B.Frame.size() != Bgr.size())
+        B.Frame.create(Bgr.size()), B.Frame.setTo(cv::Scalar::all(0));
+    const TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, B.Frame, Taken);
+    B.FrameWritten = Taken;
+    if (!Picture)
+        return std::nullopt;
+    B.Frame = *Picture;
+    cv::Mat3f Straight = *Picture;
+    if (Kept->Lens.K != 0) {
+        if (B.StraightWritten != Around || B.Straightened.size() != Bgr.size())
+            B.Straightened.create(Bgr.size()), B.Straightened.setTo(cv::Scalar::all(0));
+        Straight = B.Straightened = Undistorted(*Picture, Kept->Maps, B.Straightened, Around);
+        B.StraightWritten = Around;
+    }
+    if (!(YellowShare(Straight, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Straight, Kept->Scales)))
+        return std::nullopt;
+    return ReadOn(Straight, *Kept, Options);
+}
+
+TFrameReading TFollower::SearchAnew(const cv::Mat& Bgr)
 {
     TFrameReading Result;
-    // Where a pattern is kept, only the part of the frame that its checks and reading look at is turned into
-    // floats (and straightened); the rest of the buffers is black.
-    const bool Follow = Kept && Bgr.size() == Kept->Size;
-    const cv::Rect Taken = Follow ? Kept->Taken : cv::Rect(), Around = Follow ? Kept->Around : cv::Rect();
-    if (Follow && FrameWritten != Taken)
-        Frame.create(Bgr.size()), Frame.setTo(cv::Scalar::all(0));
-    TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Frame, Taken);
-    FrameWritten = Taken;
+    const TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Own.Frame);
+    Own.FrameWritten = {};
     if (Refused(Picture, Result)) {
         Kept.reset();
         return Result;
     }
-    Frame = *Picture;
-    if (Follow) {
-        cv::Mat3f Straight = *Picture;
-        if (Kept->Lens.K != 0) {
-            if (StraightWritten != Around)
-                Straightened.create(Bgr.size()), Straightened.setTo(cv::Scalar::all(0));
-            Straight = Straightened = Undistorted(*Picture, Kept->Maps, Straightened, Around);
-            StraightWritten = Around;
-        }
-        if (YellowShare(Straight, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Straight, Kept->Scales))
-            return ReadOn(Straight, *Kept, Options);
-        // The whole frame, for the search.
-        Picture = NormalisedPicture(Bgr, Frame);
-        FrameWritten = {};
-        if (Refused(Picture, Result)) {
-            Kept.reset();
-            return Result;
-        }
-    }
-    // The frame shows the pattern elsewhere, or no pattern was kept: searched for anew, and kept where its
-    // geometry was found whole.
+    Own.Frame = *Picture;
     ++SearchCount;
     auto Found = std::make_unique<TKept>();
     Result = Search(*Picture, Options, *Found);
@@ -255,6 +255,39 @@ TFrameReading TFollower::Read(const cv::Mat& Bgr)
     else
         Kept.reset();
     return Result;
+}
+
+TFrameReading TFollower::Read(const cv::Mat& Bgr)
+{
+    // The frame shows the kept pattern where it was: read on its geometry. Else it shows the pattern elsewhere,
+    // or none was kept: searched for anew.
+    std::optional<TFrameReading> On = ReadKept(Bgr, Own);
+    return On ? std::move(*On) : SearchAnew(Bgr);
+}
+
+std::vector<TFrameReading> TFollower::Read(const std::vector<cv::Mat>& Frames)
+{
+    const std::size_t Count = Frames.size();
+    std::vector<TFrameReading> Out;
+    Out.reserve(Count);
+    std::vector<std::optional<TFrameReading>> On(Count);
+    while (Out.size() < Count) {
+        const std::size_t From = Out.size();
+        std::fill(On.begin() + std::ptrdiff_t(From), On.end(), std::nullopt);
+        if (Kept) {
+            if (Side.size() < Count - From)
+                Side.resize(Count - From);
+            cv::parallel_for_(cv::Range(int(From), int(Count)), [&](const cv::Range& Range) {
+                for (int F = Range.start; F < Range.end; ++F)
+                    On[std::size_t(F)] = ReadKept(Frames[std::size_t(F)], Side[std::size_t(F) - From]);
+            }, double(Count - From));
+        }
+        for (std::size_t F = From; F < Count && On[F]; ++F)
+            Out.push_back(std::move(*On[F]));
+        if (Out.size() < Count)
+            Out.push_back(SearchAnew(Frames[Out.size()]));
+    }
+    return Out;
 }
 
 std::vector<TFrameReading> ReadPatterns(const cv::Mat& Bgr, const TReadOptions& Options, TFollower* Follower)

@@ -11,6 +11,7 @@
 #include <opencv2/core.hpp>
 
 #include <memory>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -65,16 +66,31 @@ public:
     TFollower(const TFollower&) = delete;
     TFollower& operator=(const TFollower&) = delete;
     TFrameReading Read(const cv::Mat& Bgr);
+    // Reads Frames, the next ones of the video in its order, each as Read would one after another: those that the
+    // kept geometry holds for are read on it side by side, on the machine's cores; from the first one that it does
+    // not hold for, which is searched, the frames after it are read again on what that search kept.
+    std::vector<TFrameReading> Read(const std::vector<cv::Mat>& Frames);
     long Searches() const { return SearchCount; } // frames that needed the full search
 
     struct TKept;
 
 private:
+    // A frame's buffers, in floats and straightened, reused from frame to frame, and the part of each that holds
+    // the last frame (empty: the whole).
+    struct TBuffers {
+        cv::Mat3f Frame, Straightened;
+        cv::Rect FrameWritten, StraightWritten;
+    };
+    // The frame read on the kept geometry; none where there is none, or the frame does not show it as it was.
+    std::optional<TFrameReading> ReadKept(const cv::Mat& Bgr, TBuffers& Buffers) const;
+    // The frame searched whole, and its geometry kept where it was found whole.
+    TFrameReading SearchAnew(const cv::Mat& Bgr);
+
     TReadOptions Options;
     std::unique_ptr<TKept> Kept;
     long SearchCount = 0;
-    cv::Mat3f Frame, Straightened; // the frames' buffers, in floats and straightened, reused from frame to frame
-    cv::Rect FrameWritten, StraightWritten; // the part of each that holds the last frame; empty: the whole
+    TBuffers Own;               // one frame's
+    std::vector<TBuffers> Side; // each of the frames read side by side
 };
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),

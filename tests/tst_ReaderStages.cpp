@@ -847,15 +847,32 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
     for (const TReadOptions& Base : {TReadOptions(0, 25), TReadOptions(), TReadOptions(0, 20)}) {
         TReadOptions Options = Base;
         Options.Digits = &Digits;
-        TFollower Follower(Options);
+        TFollower Follower(Options), Batched(Options);
+        // The same frames five at a time, read side by side where the geometry holds: every frame as the
+        // follower reads it alone, to the last digit, though the searches fall in the middle of a batch.
+        std::vector<TFrameReading> InBatches;
+        for (std::size_t F = 0; F < Frames.size(); F += 5) {
+            const std::vector<cv::Mat> Batch(Frames.begin() + std::ptrdiff_t(F),
+                                             Frames.begin() + std::ptrdiff_t(std::min(F + 5, Frames.size())));
+            for (TFrameReading& R : Batched.Read(Batch))
+                InBatches.push_back(std::move(R));
+        }
+        QCOMPARE(InBatches.size(), Frames.size());
+        auto Said = [](const TFrameReading& R) {
+            QByteArray Lines;
+            for (const TLineReading& L : R.Lines)
+                Lines += QByteArray::number(L.Ms, 'f', 6) + " +- " + QByteArray::number(L.Uncertainty, 'f', 6) + " ";
+            return Lines + R.Reason.c_str();
+        };
         for (std::size_t F = 0; F < Frames.size(); ++F) {
             const TFrameReading Alone = ReadFrame(Frames[F], Options), Followed = Follower.Read(Frames[F]);
-            auto Said = [](const TFrameReading& R) {
-                return (R.Lines.empty() ? QByteArray() : QByteArray::number(R.Lines[0].Ms, 'f', 6) + " ") +
-                       R.Reason.c_str();
-            };
             const QByteArray Where = QByteArray::number(qulonglong(F)) + ": alone " + Said(Alone) + " / followed " +
-                                     Said(Followed);
+                                     Said(Followed) + " / in a batch " + Said(InBatches[F]);
+            QVERIFY2(InBatches[F].Seen == Followed.Seen && Said(InBatches[F]) == Said(Followed), Where.constData());
+            for (std::size_t L = 0; L < Followed.Lines.size(); ++L)
+                QVERIFY2(InBatches[F].Lines[L].Ms == Followed.Lines[L].Ms &&
+                             InBatches[F].Lines[L].Uncertainty == Followed.Lines[L].Uncertainty,
+                         Where.constData());
             QVERIFY2(Followed.Seen == Alone.Seen, Where.constData());
             QVERIFY2(Followed.Lines.size() == Alone.Lines.size(), Where.constData());
             // (Alone, each frame finds the geometry afresh from pixels that its line's light changes a little, and
@@ -868,6 +885,7 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
             }
         }
         QCOMPARE(Follower.Searches(), Searched);
+        QCOMPARE(Batched.Searches(), Searched);
     }
 }
 
