@@ -124,14 +124,32 @@ const TPhotoRuns& ReadPhotos(double MinScale, double MaxScale)
     if (const auto It = Done.find(Key); It != Done.end())
         return It->second;
     TPhotoRuns Out;
-    for (int I = 0; I < PhotoCases; ++I) {
-        const TCase C = RandomCase(std::uint64_t(I));
-        const cv::Mat Photo = Photograph(WindowPicture(C.Size, C.P, C.Elapsed),
-                                         RandomCamera(std::uint64_t(I), 30, MinScale, MaxScale));
-        Count(Out.Given, ReadFrame(Photo, {0, double(C.P.GridTick)}), C, I);
-        TReadOptions ByLabels;
-        ByLabels.Digits = &Digits();
-        Count(Out.Labels, ReadFrame(Photo, ByLabels), C, I);
+    TReadOptions ByLabels;
+    ByLabels.Digits = &Digits();
+    // The photos are made here in order, a batch at a time, and each batch is read side by side on the machine's
+    // cores.
+    const int Batch = 4 * std::max(1, cv::getNumThreads());
+    for (int From = 0; From < PhotoCases; From += Batch) {
+        const int InBatch = std::min(Batch, PhotoCases - From);
+        std::vector<TCase> Cases;
+        std::vector<cv::Mat> Photos;
+        for (int I = From; I < From + InBatch; ++I) {
+            Cases.push_back(RandomCase(std::uint64_t(I)));
+            Photos.push_back(Photograph(WindowPicture(Cases.back().Size, Cases.back().P, Cases.back().Elapsed),
+                                        RandomCamera(std::uint64_t(I), 30, MinScale, MaxScale)));
+        }
+        std::vector<TFrameReading> Given(Photos.size()), Labels(Photos.size());
+        cv::parallel_for_(cv::Range(0, InBatch), [&](const cv::Range& Range) {
+            for (int K = Range.start; K < Range.end; ++K) {
+                const std::size_t U = std::size_t(K);
+                Given[U] = ReadFrame(Photos[U], {0, double(Cases[U].P.GridTick)});
+                Labels[U] = ReadFrame(Photos[U], ByLabels);
+            }
+        });
+        for (std::size_t K = 0; K < std::size_t(InBatch); ++K) {
+            Count(Out.Given, Given[K], Cases[K], From + int(K));
+            Count(Out.Labels, Labels[K], Cases[K], From + int(K));
+        }
     }
     return Done[Key] = Out;
 }

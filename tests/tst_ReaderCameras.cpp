@@ -333,16 +333,27 @@ void TReaderCamerasTest::Sets()
     const int Seeds = SeedsASet;
 #endif
     TCameraTally Grid, Labels;
+    std::vector<TCameraCase> Cases;
+    std::vector<TCameraShot> Shots;
     for (int I = 0; I < Seeds; ++I) {
-        const TCameraCase Case = CameraCase(Set.toStdString(), TuningSeeds + std::uint64_t(I));
-        QCOMPARE(Case.Shown, TShown::Sweep);
-        const TCameraShot Shot = Shoot(Case);
-        KeepSample(Case, Shot.Photo);
-        // As dadavidu3-read reads: the labels' digits known, with --grid and without.
-        TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;
-        WithGrid.Digits = WithLabels.Digits = &Digits;
-        Grid.Add(Score(ReadFrame(Shot.Photo, WithGrid), Shot.Truth));
-        Labels.Add(Score(ReadFrame(Shot.Photo, WithLabels), Shot.Truth));
+        Cases.push_back(CameraCase(Set.toStdString(), TuningSeeds + std::uint64_t(I)));
+        QCOMPARE(Cases.back().Shown, TShown::Sweep);
+        Shots.push_back(Shoot(Cases.back()));
+        KeepSample(Cases.back(), Shots.back().Photo);
+    }
+    // As dadavidu3-read reads: the labels' digits known, with --grid and without; the photos read side by side.
+    std::vector<TFrameReading> Readings(2 * Shots.size());
+    cv::parallel_for_(cv::Range(0, int(Readings.size())), [&](const cv::Range& Range) {
+        for (int K = Range.start; K < Range.end; ++K) {
+            const TCameraCase& Case = Cases[std::size_t(K / 2)];
+            TReadOptions Options = K % 2 == 0 ? TReadOptions(0, Case.Parameters.GridTick) : TReadOptions();
+            Options.Digits = &Digits;
+            Readings[std::size_t(K)] = ReadFrame(Shots[std::size_t(K / 2)].Photo, Options);
+        }
+    });
+    for (std::size_t I = 0; I < Shots.size(); ++I) {
+        Grid.Add(Score(Readings[2 * I], Shots[I].Truth));
+        Labels.Add(Score(Readings[2 * I + 1], Shots[I].Truth));
     }
     qInfo("%s: %d photos; with the grid %d read, %d within a pixel, %d wrong; by the labels %d read, %d within a "
           "pixel, %d wrong",
