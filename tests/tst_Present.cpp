@@ -133,13 +133,22 @@ void TestPresent::FramesFollowTheVblankClock()
     StartTest({"0.1", "20", "1000", "20"});
     QStringList Comments;
     // The frames counted are those of cycles that start once the clock has five seconds of history, a thousand
-    // of them at least.
-    const qint64 Young = 5 * Fps, Wanted = Young + 1300;
+    // of them at least, however many vblanks a loaded machine leaves without a new frame.
+    const qint64 Young = 5 * Fps;
+    auto Counted = [Young](const std::vector<TLine>& L) {
+        int Count = 0;
+        qint64 Flash = -1;
+        for (const TLine& Line : L)
+            if (Line.Kind == "flash")
+                Flash = Line.Msc;
+            else
+                Count += Flash >= 0 && Flash - L.front().Msc >= Young;
+        return Count;
+    };
     QVERIFY(WaitFor(
         [&] {
             Comments.clear();
-            const std::vector<TLine> L = ReadLog(Log, Comments);
-            return L.size() > 2 && L.back().Msc - L.front().Msc >= Wanted;
+            return Counted(ReadLog(Log, Comments)) >= 1000;
         },
         90000));
     Program.terminate();
