@@ -851,28 +851,44 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
         // The same frames five at a time, read side by side where the geometry holds: every frame as the
         // follower reads it alone, to the last digit, though the searches fall in the middle of a batch.
         std::vector<TFrameReading> InBatches;
-        for (std::size_t F = 0; F < Frames.size(); F += 5) {
+#ifdef DADAVIDU3_SANITIZED
+        const bool Batches = Base.GridMs == 25; // (a third of the work: the batches with the window's grid only)
+#else
+        const bool Batches = true;
+#endif
+        for (std::size_t F = 0; Batches && F < Frames.size(); F += 5) {
             const std::vector<cv::Mat> Batch(Frames.begin() + std::ptrdiff_t(F),
                                              Frames.begin() + std::ptrdiff_t(std::min(F + 5, Frames.size())));
             for (TFrameReading& R : Batched.Read(Batch))
                 InBatches.push_back(std::move(R));
         }
-        QCOMPARE(InBatches.size(), Frames.size());
+        if (Batches)
+            QCOMPARE(InBatches.size(), Frames.size());
         auto Said = [](const TFrameReading& R) {
             QByteArray Lines;
             for (const TLineReading& L : R.Lines)
                 Lines += QByteArray::number(L.Ms, 'f', 6) + " +- " + QByteArray::number(L.Uncertainty, 'f', 6) + " ";
             return Lines + R.Reason.c_str();
         };
+        // (Each frame read alone, side by side on the machine's cores: those are the full searches.)
+        std::vector<TFrameReading> AloneReadings(Frames.size());
+        cv::parallel_for_(cv::Range(0, int(Frames.size())), [&](const cv::Range& Range) {
+            for (int F = Range.start; F < Range.end; ++F)
+                AloneReadings[std::size_t(F)] = ReadFrame(Frames[std::size_t(F)], Options);
+        });
         for (std::size_t F = 0; F < Frames.size(); ++F) {
-            const TFrameReading Alone = ReadFrame(Frames[F], Options), Followed = Follower.Read(Frames[F]);
+            const TFrameReading& Alone = AloneReadings[F];
+            const TFrameReading Followed = Follower.Read(Frames[F]);
             const QByteArray Where = QByteArray::number(qulonglong(F)) + ": alone " + Said(Alone) + " / followed " +
-                                     Said(Followed) + " / in a batch " + Said(InBatches[F]);
-            QVERIFY2(InBatches[F].Seen == Followed.Seen && Said(InBatches[F]) == Said(Followed), Where.constData());
-            for (std::size_t L = 0; L < Followed.Lines.size(); ++L)
-                QVERIFY2(InBatches[F].Lines[L].Ms == Followed.Lines[L].Ms &&
-                             InBatches[F].Lines[L].Uncertainty == Followed.Lines[L].Uncertainty,
+                                     Said(Followed) + (Batches ? " / in a batch " + Said(InBatches[F]) : "");
+            if (Batches) {
+                QVERIFY2(InBatches[F].Seen == Followed.Seen && Said(InBatches[F]) == Said(Followed),
                          Where.constData());
+                for (std::size_t L = 0; L < Followed.Lines.size(); ++L)
+                    QVERIFY2(InBatches[F].Lines[L].Ms == Followed.Lines[L].Ms &&
+                                 InBatches[F].Lines[L].Uncertainty == Followed.Lines[L].Uncertainty,
+                             Where.constData());
+            }
             QVERIFY2(Followed.Seen == Alone.Seen, Where.constData());
             QVERIFY2(Followed.Lines.size() == Alone.Lines.size(), Where.constData());
             // (Alone, each frame finds the geometry afresh from pixels that its line's light changes a little, and
@@ -885,7 +901,8 @@ void TestReaderStages::FollowerReadsAsTheFullSearch()
             }
         }
         QCOMPARE(Follower.Searches(), Searched);
-        QCOMPARE(Batched.Searches(), Searched);
+        if (Batches)
+            QCOMPARE(Batched.Searches(), Searched);
     }
 }
 
