@@ -1,5 +1,7 @@
 // Frames read a second from videos of the test window (1080p at 60 fps, 720p at 240 fps), against decoding alone,
-// measured side by side in one run: each video is decoded once for the decoder's own rate, once more with every
+// measured side by side in one run: each video is decoded once for the decoder's own rate, once with its frames
+// decoded on a thread of their own into pictures held for a reading but not read (what any reading must at least
+// take, since decoding alone reuses one picture for every frame), once more with every
 // frame read alone (ReadFrame), once with the pattern followed from frame to frame (TFollower), decoding and
 // reading taking turns, once followed with the decoder on a thread of its own (TFrameSource), once so with the
 // frames taken one a core at a time and read side by side (TFollower's batches), and once by the command's own
@@ -80,8 +82,10 @@ template <class TRead> std::pair<double, int> RateDecodedAhead(const std::string
 }
 
 // The same, with the frames taken AtOnce at a time and read side by side (TFollower's batches), as the command
-// reads a followed video.
-std::pair<double, int> RateSideBySide(const std::string& File, TFollower& Follower, std::size_t AtOnce)
+// reads a followed video; with no follower, the frames taken so and not read: the decoder's rate where each frame
+// lands in a picture of its own that is held until the reading is done with it, as any reading must hold it
+// (decoding alone writes every frame into one picture, which stays in the processor's cache).
+std::pair<double, int> RateSideBySide(const std::string& File, TFollower* Follower, std::size_t AtOnce)
 {
     const auto Start = std::chrono::steady_clock::now();
     int Frames = 0, Readings = 0;
@@ -94,8 +98,9 @@ std::pair<double, int> RateSideBySide(const std::string& File, TFollower& Follow
         std::vector<cv::Mat> Pictures;
         for (std::size_t F = 0; F < Count; ++F)
             Pictures.push_back(Batch[F].Picture);
-        for (const TFrameReading& R : Follower.Read(Pictures))
-            Readings += int(!R.Lines.empty());
+        if (Follower)
+            for (const TFrameReading& R : Follower->Read(Pictures))
+                Readings += int(!R.Lines.empty());
         Frames += int(Count);
     }
     return {Frames / Seconds(Start), Readings};
@@ -105,6 +110,8 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
 {
     const TReadOptions Options(0, double(P.GridTick));
     const auto [Decode, Frames] = Rate(File, [](const cv::Mat&) { return 1; });
+    const std::size_t AtOnce = std::size_t(std::max(1, cv::getNumThreads()));
+    const double Held = RateSideBySide(File, nullptr, AtOnce).first;
     const auto [Alone, AloneRead] = Rate(File, [&](const cv::Mat& F) { return int(!ReadFrame(F, Options).Lines.empty()); });
     TFollower Follower(Options);
     const auto [Followed, FollowedRead] =
@@ -112,9 +119,8 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     TFollower Ahead(Options);
     const auto [FollowedAhead, AheadRead] =
         RateDecodedAhead(File, [&](const cv::Mat& F) { return int(!Ahead.Read(F).Lines.empty()); });
-    const std::size_t AtOnce = std::size_t(std::max(1, cv::getNumThreads()));
     TFollower SideBySide(Options);
-    const auto [Parallel, ParallelRead] = RateSideBySide(File, SideBySide, AtOnce);
+    const auto [Parallel, ParallelRead] = RateSideBySide(File, &SideBySide, AtOnce);
     // The command's path, with the grid given as --grid gives it.
     TReadCommand Command;
     Command.Options = Options;
@@ -124,11 +130,11 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     const int CommandRead = ReadFiles(Command, Null, Null);
     const double Whole = Frames / Seconds(Start);
     std::fclose(Null);
-    std::printf("| %-14s | %5d | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f | %6.1f | %5.2f (%zu) "
-                "| %6.1f | %5.2f | %d, %d, %d, %d; %d |\n",
-                What, Frames, Decode, Alone, Alone / Decode, Followed, Followed / Decode, Follower.Searches(),
+    std::printf("| %-14s | %5d | %7.1f | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f | %6.1f | %5.2f "
+                "(%zu) | %6.1f | %5.2f | %5.2f | %d, %d, %d, %d; %d |\n",
+                What, Frames, Decode, Held, Alone, Alone / Decode, Followed, Followed / Decode, Follower.Searches(),
                 FollowedAhead, FollowedAhead / Decode, Parallel, Parallel / Decode, AtOnce, Whole, Whole / Decode,
-                AloneRead, FollowedRead, AheadRead, ParallelRead, CommandRead);
+                Whole / Held, AloneRead, FollowedRead, AheadRead, ParallelRead, CommandRead);
 }
 
 } // namespace
@@ -159,10 +165,10 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_Reader: no MP4 encoder\n");
         return 1;
     }
-    std::printf("| video | frames | decode/s | read/s | ratio | followed/s | ratio | searches | decoded ahead, "
-                "followed/s | ratio | side by side/s | ratio (frames at once) | ReadFiles/s | ratio | frames read (alone, "
-                "followed, decoded ahead, side by side; ReadFiles: showing the pattern) |\n"
-                "|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| video | frames | decode/s | decoded and held/s | read/s | ratio | followed/s | ratio | searches | "
+                "decoded ahead, followed/s | ratio | side by side/s | ratio (frames at once) | ReadFiles/s | ratio | "
+                "to held | frames read (alone, followed, decoded ahead, side by side; ReadFiles: showing the pattern) "
+                "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     BenchVideo("1080p, 60 fps", Hd, P);
     BenchVideo("720p, 240 fps", Slow, P);
 
