@@ -384,6 +384,13 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // tick off, the middle one's not numbered. The top strip's bands were counted as two scales that agree, and
     // the strips' difference as a slant: the line was read 36 ms late at the window's top row.
     QTest::newRow("moire 4") << "moire" << quint64(4);
+    // A rolling shutter's slant of 14 to 20 ms from the window's top row to its bottom one, where the top strip's
+    // scales alone were numbered: with no second strip's crossing the slant went unseen, and the line was read
+    // where it crosses the top strip, with the scales' agreement for its uncertainty (2 ms): 5 to 11 ms off at the
+    // top row.
+    QTest::newRow("rolling shutter 14") << "rolling shutter" << quint64(14);
+    QTest::newRow("rolling shutter 84") << "rolling shutter" << quint64(84);
+    QTest::newRow("rolling shutter 124") << "rolling shutter" << quint64(124);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
