@@ -300,6 +300,19 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         return T;
     };
     std::sort(Groups.begin(), Groups.end(), [&](const auto& L, const auto& R) { return Top(L) < Top(R); });
+    // Two lines are two frames' only as far apart as the display can move the line while the camera reads its
+    // rows (JumpMs, and a tick for where each is read); marks further apart are something else in the gaps.
+    if (Groups.size() == 2) {
+        auto Ticks = [](const std::vector<TMarkReading>& G) {
+            std::vector<double> T;
+            for (const TMarkReading& R : G)
+                T.push_back(R.Ticks);
+            return Median(T);
+        };
+        if (std::fabs(Ticks(Groups[1]) - Ticks(Groups[0])) > JumpMs / std::fabs(Grid) + 1)
+            return TRefusal{TSeen::Sweep, "marks in the gaps stand too far apart to be one line, or two frames' "
+                                          "lines (something else in the gaps)"};
+    }
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
         Residual = std::max(Residual, A.Scale->Residual);
