@@ -7,6 +7,7 @@
 #include <cmath>
 #include <map>
 #include <optional>
+#include <set>
 
 
 namespace Reading {
@@ -130,13 +131,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // times what the strips' crossings, each within the blur and its scale's fit, leave uncertain of it, added to
     // twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
     // strips' spacing beyond the outer strips; a display that changed while a rolling shutter read the rows moves
-    // it by up to JumpTicks, and by no more than JumpMs (a camera reads its rows in a 25th of a second). The slant
-    // is known to SlantShare of what it adds out to an end; a slant below that widens the one reading by
-    // UnseenSlant times itself.
+    // it by up to JumpTicks, and by no more than JumpMs. The slant is known to SlantShare of what it adds out to
+    // an end; a slant below that widens the one reading by UnseenSlant times itself.
     constexpr double SlantPixels = 1.0;
     constexpr double SlantCertain = 2;
     constexpr double OuterMargin = 0.04;
-    constexpr double JumpTicks = 6, JumpMs = 40;
+    constexpr double JumpTicks = 6, JumpMs = RowsReadMs;
     constexpr double SlantShare = 0.75;
     constexpr double UnseenSlant = 2;
     // The window's top row stands TopMargin of the strips' spacing above the top strip's centre line, its bottom
@@ -287,6 +287,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     std::size_t Largest = 0;
     for (const auto& G : Groups)
         Largest = std::max(Largest, G.size());
+    std::vector<TMarkReading> Alone;
+    for (const auto& G : Groups)
+        if (Largest >= 3 && G.size() == 1)
+            Alone.push_back(G.front());
     Groups.erase(std::remove_if(Groups.begin(), Groups.end(),
                                 [&](const auto& G) { return Largest >= 3 && G.size() == 1; }),
                  Groups.end());
@@ -300,18 +304,28 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         return T;
     };
     std::sort(Groups.begin(), Groups.end(), [&](const auto& L, const auto& R) { return Top(L) < Top(R); });
-    // Two lines are two frames' only as far apart as the display can move the line while the camera reads its
-    // rows (JumpMs, and a tick for where each is read); marks further apart are something else in the gaps.
-    if (Groups.size() == 2) {
-        auto Ticks = [](const std::vector<TMarkReading>& G) {
-            std::vector<double> T;
-            for (const TMarkReading& R : G)
-                T.push_back(R.Ticks);
-            return Median(T);
-        };
-        if (std::fabs(Ticks(Groups[1]) - Ticks(Groups[0])) > JumpMs / std::fabs(Grid) + 1)
-            return TRefusal{TSeen::Sweep, "marks in the gaps stand too far apart to be one line, or two frames' "
-                                          "lines (something else in the gaps)"};
+    // Where one strip's scales alone are numbered, the line is not followed beyond the outer strips (its slant
+    // is not known). A mark alone in the top gap above the lines kept, earlier than they by as much as another
+    // frame's line may stand, or in the bottom gap below them and later, is then that frame's line: the display
+    // changed while the camera read that gap's rows, and the lines kept are not what the window's top or bottom
+    // row saw.
+    std::set<const TStrip*> Numbered;
+    for (const TAbsolute& A : Absolute)
+        Numbered.insert(A.Strip);
+    if (Numbered.size() < 2 && !Groups.empty()) {
+        double Above = INFINITY, Below = -INFINITY, Earliest = INFINITY, Latest = -INFINITY;
+        for (const auto& G : Groups)
+            for (const TMarkReading& R : G) {
+                Above = std::min(Above, R.Gap), Below = std::max(Below, R.Gap);
+                Earliest = std::min(Earliest, R.Ticks), Latest = std::max(Latest, R.Ticks);
+            }
+        const double Jump = JumpMs / std::fabs(Grid) + 1;
+        for (const TMarkReading& A : Alone)
+            if ((A.Gap < Above && A.Gap == 0 && A.Ticks < Earliest && A.Ticks >= Earliest - Jump) ||
+                (A.Gap > Below && A.Gap == double(Pattern.Strips.size()) && A.Ticks > Latest &&
+                 A.Ticks <= Latest + Jump))
+                return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
+                                              "rows, in a gap where the line itself is not seen"};
     }
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
@@ -526,15 +540,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         for (int End = 0; End < 2; ++End) {
             if (!Slant || (End == 0 ? !First : !Last))
                 continue;
-            // (Only from the pattern's first or last strip: beyond another lie the strips whose scales were not
-            // read.)
+            // (Read only from the pattern's first or last strip: beyond another lie the strips whose scales were
+            // not read. It is followed from there all the same, to see whether the display changed there.)
             const TStrip* Outermost = End == 0 ? &Pattern.Strips.front() : &Pattern.Strips.back();
-            if ((End == 0 ? Slant->Top : Slant->Bottom) != Outermost) {
-                if (Slanted)
-                    return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
-                                                  "the window's edge, is not in view"};
-                continue;
-            }
+            const bool Unread = (End == 0 ? Slant->Top : Slant->Bottom) != Outermost;
+            if (Unread && Slanted)
+                return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
+                                              "the window's edge, is not in view"};
             const TStrip& Outer = *Outermost;
             const TLine& Yellow = Outer.Yellow.Line;
             // From the strip's outer edge, out along the line.
@@ -559,6 +571,14 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             auto Beyond = [&](Point2d Q) { return (End == 0 ? -1 : 1) * Yellow.At(Q) / Outer.Spacing - Margin; };
             auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= EdgeSlack; };
             const bool Short = Traced.Followed && Beyond(Seen.front()) < -EdgeSlack;
+            // Where the line stops inside the window and another frame's line goes on, the line read between the
+            // strips is not what the window's top or bottom row saw.
+            if (Unread) {
+                if (Short && Seen.size() > 1)
+                    return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
+                                                  "its rows, beyond the strips whose scales are read"};
+                continue;
+            }
             Edges[End] = Traced.Followed && AtEdge(Seen.front());
             // (Of the lines that end within the window, and the first beyond its edge: what comes after that is
             // the bezel's.)

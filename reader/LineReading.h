@@ -24,6 +24,10 @@ TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute);
 // the blur alone makes a bar of no width. Pixel 0: a tick of no width (all its width blur).
 double BarWidth(double LineWidth, double TickWidth, double Pixel);
 
+// A camera reads its rows in a 25th of a second at the slowest: while it does, the display moves the line on by
+// no more than this (a rolling shutter's slant, a frame caught while the display changed).
+constexpr double RowsReadMs = 40;
+
 // A line the marks show: its reading, where it stands on the scale in ticks (its left column), and the gaps it was
 // seen in (0 above the first strip, counted down).
 struct TLineFound {

@@ -94,6 +94,12 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
         if (!SeenInEveryGap(L, In.Strips, Alone, RightEdge))
             return TRefusal{TSeen::Sweep, "a mark that is not the sweep's line: it is not seen in every gap between "
                                           "the strips"};
+    // Two frames' lines stand at most as far apart as the display moves the line while the camera reads its
+    // rows, and a tick for where each is read: lines further apart are something else in the gaps.
+    if (Lines.size() == 2 && Lines[0].Group != Lines[1].Group &&
+        std::fabs(Lines[1].Reading.Ms - Lines[0].Reading.Ms) > RowsReadMs + std::fabs(In.Base->GridMs))
+        return TRefusal{TSeen::Sweep, "marks in the gaps stand too far apart to be one line, or two frames' lines "
+                                      "(something else in the gaps)"};
     if (In.Labels)
         return *In.Labels;
     if (Options.GridMs > 0 && Options.TotalMs > 0) {

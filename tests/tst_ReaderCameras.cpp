@@ -394,6 +394,13 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // Colour moire: the line found in the two upper gaps, and in the two lower ones marks 27 ticks to its left,
     // taken for the line of another frame of the display: the window's bottom row was read 314 ms early.
     QTest::newRow("moire 38") << "moire" << quint64(38);
+    // A display that changed while the camera read the rows above the top gap's marks (16 ms, a 60 Hz frame),
+    // where only the lower strips' scales were numbered: the line was not followed up to the window's top row,
+    // and was read there as the lower gaps show it.
+    QTest::newRow("mixed 20") << "mixed" << quint64(20);
+    // The same in the top gap itself, where the earlier frame's line, seen in that gap alone, was left out as
+    // something else in the picture: the line of the three lower gaps was read for the top row, 17 ms late.
+    QTest::newRow("refresh 53") << "refresh" << quint64(53);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
