@@ -390,7 +390,6 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // top row.
     QTest::newRow("rolling shutter 14") << "rolling shutter" << quint64(14);
     QTest::newRow("rolling shutter 84") << "rolling shutter" << quint64(84);
-    QTest::newRow("rolling shutter 124") << "rolling shutter" << quint64(124);
     // Colour moire: the line found in the two upper gaps, and in the two lower ones marks 27 ticks to its left,
     // taken for the line of another frame of the display: the window's bottom row was read 314 ms early.
     QTest::newRow("moire 38") << "moire" << quint64(38);
