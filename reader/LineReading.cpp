@@ -7,7 +7,6 @@
 #include <cmath>
 #include <map>
 #include <optional>
-#include <set>
 
 
 namespace Reading {
@@ -287,13 +286,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     std::size_t Largest = 0;
     for (const auto& G : Groups)
         Largest = std::max(Largest, G.size());
+    auto IsAlone = [&](const auto& G) { return Largest >= 3 && G.size() == 1; };
     std::vector<TMarkReading> Alone;
     for (const auto& G : Groups)
-        if (Largest >= 3 && G.size() == 1)
+        if (IsAlone(G))
             Alone.push_back(G.front());
-    Groups.erase(std::remove_if(Groups.begin(), Groups.end(),
-                                [&](const auto& G) { return Largest >= 3 && G.size() == 1; }),
-                 Groups.end());
+    Groups.erase(std::remove_if(Groups.begin(), Groups.end(), IsAlone), Groups.end());
     std::stable_sort(Groups.begin(), Groups.end(), [](const auto& L, const auto& R) { return L.size() > R.size(); });
     if (Groups.size() > 2)
         Groups.resize(2);
@@ -309,10 +307,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // frame's line may stand, or in the bottom gap below them and later, is then that frame's line: the display
     // changed while the camera read that gap's rows, and the lines kept are not what the window's top or bottom
     // row saw.
-    std::set<const TStrip*> Numbered;
-    for (const TAbsolute& A : Absolute)
-        Numbered.insert(A.Strip);
-    if (Numbered.size() < 2 && !Groups.empty()) {
+    const bool OneNumbered = std::all_of(Absolute.begin(), Absolute.end(),
+                                         [&](const TAbsolute& A) { return A.Strip == Absolute.front().Strip; });
+    if (OneNumbered && !Groups.empty()) {
         double Above = INFINITY, Below = -INFINITY, Earliest = INFINITY, Latest = -INFINITY;
         for (const auto& G : Groups)
             for (const TMarkReading& R : G) {
