@@ -5,7 +5,8 @@
 //   eval_Cameras [--held-out] [--count N] [--first N] [--sets NAME,NAME] [--verbose] [--samples DIR]
 //
 // --count photos a set (10), from seed --first (0) of the tuning seeds, or of the held-out ones with --held-out;
-// --verbose prints each photo's truth and readings; --samples writes each photo there as a JPEG.
+// --verbose prints each photo's truth and readings; --samples writes each photo there as a PNG (lossless: read
+// back, it reads as it read here).
 
 #include "CameraModel.h"
 #include "CameraScore.h"
@@ -63,7 +64,7 @@ int main(int argc, char** argv)
                 for (char& Ch : Name)
                     if (Ch == ' ')
                         Ch = '_';
-                cv::imwrite(Samples + "/" + Name + "_" + std::to_string(Case.Seed) + ".jpg", Shot.Photo);
+                cv::imwrite(Samples + "/" + Name + "_" + std::to_string(Case.Seed) + ".png", Shot.Photo);
             }
             // As dadavidu3-read reads: the labels' digits known, with --grid and without.
             TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;

@@ -38,7 +38,10 @@ void TestReaderScreens::ScreenshotsReadAsTheFramesWereDrawn()
     TReadOptions ByLabels;
     ByLabels.Digits = &Digits;
     int ReadByLabels = 0;
-    for (int Shot = 0; Shot < 40; ++Shot) {
+    int Sweeps = 0;
+    // Forty screenshots, and more until ten of them caught the sweep (how many the X server gives in a sweep varies
+    // with the build and the machine's load), at most 300.
+    for (int Shot = 0; Shot < 40 || (Shot < 300 && (Sweeps < 10 || ReadByLabels < 10)); ++Shot) {
         const QImage Picture = Grab(T->Client).convertToFormat(QImage::Format_RGB888).rgbSwapped();
         const cv::Mat Bgr(Picture.height(), Picture.width(), CV_8UC3, const_cast<uchar*>(Picture.constBits()),
                           std::size_t(Picture.bytesPerLine()));
@@ -52,6 +55,7 @@ void TestReaderScreens::ScreenshotsReadAsTheFramesWereDrawn()
             QCOMPARE(L.LabelGridMs, 20.0);
             ++ReadByLabels;
         }
+        Sweeps += int(Readings.back().Lines.size());
         QTest::qWait(97);
     }
     Key("Escape");
@@ -70,11 +74,9 @@ void TestReaderScreens::ScreenshotsReadAsTheFramesWereDrawn()
     }
     QVERIFY(!Drawn.empty());
     const double PixelMs = 1500.0 / T->Client.width();
-    int Sweeps = 0;
     for (const TFrameReading& R : Readings) {
         QVERIFY2(R.Seen != TSeen::None, R.Reason.c_str());
         for (const TLineReading& L : R.Lines) {
-            ++Sweeps;
             // The reading is the line's left column at PixelMs a column.
             const int Column = int(std::lround(L.Ms / PixelMs));
             QVERIFY2(Drawn.count(Column) && std::fabs(L.Ms - Column * PixelMs) <= PixelMs / 2,
