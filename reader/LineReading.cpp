@@ -519,15 +519,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // A slant too small to tell from the marks' blur may still be there, and a lens too weak to be found
         // halves it: the window's top and bottom rows may stand twice as far from the middle as the strips'
         // crossings run apart.
-        // The marks tell it too, each read along the screen's vertical: they run apart from gap to gap as far as
-        // the line slants against the screen (or the vertical is off, which they cannot tell apart), and the
-        // window's rows beyond the outer marks stand as far again. Where the line crosses the scales of one strip
-        // only (the others not numbered, or not crossed), the crossings tell no slant and the marks alone do;
-        // where both tell one, the larger counts (a lens too weak to be found bends the scales under the
-        // crossings, a vertical that is off moves the marks).
-        const bool Unseen = Fitted && Groups.size() == 1;
-        const double UnseenTicks =
-            Unseen ? std::max(Slant ? std::fabs(Slant->Ticks) : 0.0, *Highest - *Lowest) : 0.0;
+        // Where the line crosses the scales of one strip only (the others not numbered, or not crossed), the
+        // crossings tell no slant; the marks do, each read along the screen's vertical: they run apart from gap
+        // to gap as far as the line slants against the screen (or the vertical is off, which they cannot tell
+        // apart), and the window's rows beyond the outer marks stand as far again.
+        const bool Unseen = Slant && Fitted && Groups.size() == 1;
+        const bool OneStrip = !Slant && Fitted && Groups.size() == 1;
+        const double UnseenTicks = Unseen ? Slant->Ticks : OneStrip ? *Highest - *Lowest : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
         const double HalfWidth = Median(HalfWidths);
         const double Contrast = *std::max_element(Shape.begin(), Shape.end()) / double(G.size());

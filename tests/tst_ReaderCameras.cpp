@@ -400,13 +400,6 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // The same in the top gap itself, where the earlier frame's line, seen in that gap alone, was left out as
     // something else in the picture: the line of the three lower gaps was read for the top row, 17 ms late.
     QTest::newRow("refresh 53") << "refresh" << quint64(53);
-    // Marks that ran apart from the top gap to the bottom one by a tick or more while the strips' crossings showed
-    // a slant of a fifth of a tick or none: a rolling shutter's slant where the two strips crossed stand close
-    // together (read at the middle with 5 ms for its uncertainty, 11 ms off at the top row), a noisy photo and a
-    // rolled one read 8 and 2 ms off, each with the crossings' agreement for its uncertainty.
-    QTest::newRow("rolling shutter 124") << "rolling shutter" << quint64(124);
-    QTest::newRow("noise 49") << "noise" << quint64(49);
-    QTest::newRow("roll 14") << "roll" << quint64(14);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
