@@ -2,30 +2,116 @@
 // many within a window pixel, how many honestly (the truth within the stated uncertainty) and how many wrong, read
 // once with the grid given and once by the labels alone.
 //
-//   eval_Cameras [--held-out] [--count N] [--first N] [--sets NAME,NAME] [--verbose] [--samples DIR]
+//   eval_Cameras [--held-out] [--count N] [--first N] [--sets NAME,NAME] [--copies] [--verbose] [--samples DIR]
 //
 // --count photos a set (10), from seed --first (0) of the tuning seeds, or of the held-out ones with --held-out;
 // --verbose prints each photo's truth and readings; --samples writes each photo there as a PNG (lossless: read
 // back, it reads as it read here).
+//
+// --copies puts beside each sweep photo of the sets, on its right, a video pipeline's picture of the window: another
+// photo of it, a little earlier in the sweep, at 25 to 66 % of the window's size; and prints how many of the copies
+// and of the windows the reader read, by the copy's size, beside how many of the windows' photos it read alone.
 
 #include "CameraModel.h"
 #include "CameraScore.h"
 #include "DigitGlyphs.h"
 
 #include <opencv2/imgcodecs.hpp>
+#include <opencv2/imgproc.hpp>
 
 #include <QApplication>
 
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
 #include <map>
 #include <sstream>
 
+namespace {
+
+std::string FileName(std::string Set)
+{
+    for (char& Ch : Set)
+        if (Ch == ' ')
+            Ch = '_';
+    return Set;
+}
+
+int ReadCopies(const std::vector<std::string>& Sets, std::uint64_t Base, int First, int Count, bool Verbose,
+               const std::string& Samples, const TDigitGlyphs& Digits)
+{
+    const double Scales[] = {0.25, 0.3, 0.35, 0.42, 0.5, 0.66};
+    std::map<std::string, TCameraTally> Copies, Windows, Alone, CopiesAlone;
+    // A reading as the verbose lines show it.
+    auto Line = [](const TFrameReading& R, const TCameraTruth& T, const TCameraScore& S) {
+        char B[200];
+        if (R.Lines.empty())
+            std::snprintf(B, sizeof B, "%.0f: %s (%s)", T.TopMs, SeenName(R.Seen), R.Reason.c_str());
+        else
+            std::snprintf(B, sizeof B, "%.0f: %.2f+-%.2f%s", T.TopMs, R.Lines[0].Ms,
+                          R.Lines[0].Uncertainty,
+                          S.Wrong ? " WRONG" : S.WithinPixel ? " pixel" : S.Honest ? " honest" : "");
+        return std::string(B);
+    };
+    for (const std::string& Set : Sets)
+        for (int I = 0; I < Count; ++I) {
+            const TCameraCase Case = CameraCase(Set, Base + std::uint64_t(First + I));
+            if (Case.Shown != TShown::Sweep)
+                continue;
+            const TShotsBeside Shots = ShootBeside(Case);
+            const TCameraShot &A = Shots.Window, &B = Shots.Copy;
+            TReadOptions WithGrid(0, Case.Parameters.GridTick);
+            WithGrid.Digits = &Digits;
+            const TFrameReading OnItsOwn = ReadFrame(A.Photo, WithGrid);
+            const TCameraScore SA = Score(OnItsOwn, A.Truth);
+            Alone[Set].Add(SA);
+            if (Verbose)
+                std::printf("%-16s %7llu alone | window %s\n", Set.c_str(), (unsigned long long)Case.Seed,
+                            Line(OnItsOwn, A.Truth, SA).c_str());
+            for (const double Scale : Scales) {
+                TCameraTruth Truth;
+                const cv::Mat Photo = PhotoBeside(Shots, Scale, Truth);
+                if (!Samples.empty())
+                    cv::imwrite(Samples + "/" + FileName(Set) + "_" + std::to_string(Case.Seed) + "_copy_" +
+                                    std::to_string(int(std::lround(100 * Scale))) + ".png",
+                                Photo);
+                const std::vector<TFrameReading> Read = ReadPatterns(Photo, WithGrid);
+                // The copy's picture on its own, at that size.
+                cv::Mat Small;
+                cv::resize(B.Photo, Small, cv::Size(), Scale, Scale, cv::INTER_AREA);
+                TCameraTruth SmallTruth = B.Truth;
+                for (cv::Point2d& C : SmallTruth.Corners)
+                    C *= Scale;
+                const TFrameReading CopyOnItsOwn = ReadFrame(Small, WithGrid);
+                const TCameraScore SCA = Score(CopyOnItsOwn, SmallTruth);
+                const TBesideScore S = ScoreBeside(Read, A.Truth, Truth);
+                char Key[16];
+                std::snprintf(Key, sizeof Key, "%.0f %%", 100 * Scale);
+                Copies[Key].Add(S.Copy);
+                Windows[Key].Add(S.Window);
+                CopiesAlone[Key].Add(SCA);
+                if (Verbose) {
+                    std::printf("%-16s %7llu copy %s | window %s | copy %s | copy alone %s\n", Set.c_str(),
+                                (unsigned long long)Case.Seed, Key, Line(S.OfWindow, A.Truth, S.Window).c_str(),
+                                Line(S.OfCopy, Truth, S.Copy).c_str(), Line(CopyOnItsOwn, SmallTruth, SCA).c_str());
+                    std::fflush(stdout);
+                }
+            }
+        }
+    std::printf("%s\n", TallyTable(Copies, "copies, by their size against the window's, --grid given").c_str());
+    std::printf("%s\n", TallyTable(Windows, "the windows beside them").c_str());
+    std::printf("%s\n", TallyTable(CopiesAlone, "the copies' pictures alone, at that size").c_str());
+    std::printf("%s\n", TallyTable(Alone, "the windows' photos alone").c_str());
+    return 0;
+}
+
+} // namespace
+
 int main(int argc, char** argv)
 {
     QApplication App(argc, argv);
-    bool HeldOut = false, Verbose = false;
+    bool HeldOut = false, Verbose = false, Copies = false;
     int Count = 10, First = 0;
     std::vector<std::string> Sets = CameraCaseSets();
     std::string Samples;
@@ -33,6 +119,8 @@ int main(int argc, char** argv)
         const std::string A = argv[I];
         if (A == "--held-out")
             HeldOut = true;
+        else if (A == "--copies")
+            Copies = true;
         else if (A == "--verbose")
             Verbose = true;
         else if (A == "--count" && I + 1 < argc)
@@ -47,25 +135,22 @@ int main(int argc, char** argv)
             for (std::string Name; std::getline(List, Name, ',');)
                 Sets.push_back(Name);
         } else {
-            std::fprintf(stderr, "usage: eval_Cameras [--held-out] [--count N] [--first N] [--sets A,B] [--verbose] "
-                                 "[--samples DIR]\n");
+            std::fprintf(stderr, "usage: eval_Cameras [--held-out] [--count N] [--first N] [--sets A,B] [--copies] "
+                                 "[--verbose] [--samples DIR]\n");
             return 2;
         }
     }
     const TDigitGlyphs Digits = DialogDigits();
     std::map<std::string, TCameraTally> ByGrid, ByLabels;
     const std::uint64_t Base = HeldOut ? HeldOutSeeds : TuningSeeds;
+    if (Copies)
+        return ReadCopies(Sets, Base, First, Count, Verbose, Samples, Digits);
     for (const std::string& Set : Sets)
         for (int I = 0; I < Count; ++I) {
             const TCameraCase Case = CameraCase(Set, Base + std::uint64_t(First + I));
             const TCameraShot Shot = Shoot(Case);
-            if (!Samples.empty()) {
-                std::string Name = Set;
-                for (char& Ch : Name)
-                    if (Ch == ' ')
-                        Ch = '_';
-                cv::imwrite(Samples + "/" + Name + "_" + std::to_string(Case.Seed) + ".png", Shot.Photo);
-            }
+            if (!Samples.empty())
+                cv::imwrite(Samples + "/" + FileName(Set) + "_" + std::to_string(Case.Seed) + ".png", Shot.Photo);
             // As dadavidu3-read reads: the labels' digits known, with --grid and without.
             TReadOptions WithGrid(0, Case.Parameters.GridTick), WithLabels;
             WithGrid.Digits = WithLabels.Digits = &Digits;

@@ -100,21 +100,28 @@ void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, boo
         double From, To; // along the strip's own line
         double AxisFrom, AxisTo;
     };
-    // Whether the middle half of the line between From and To shows a label's white digits on the window's black:
-    // light and dark there, within Near of it. (The copy's first label stands at its left edge, cut by it.)
-    auto Digits = [&](const TLine& Line, double From, double To) {
-        double Light = 0, Dark = 1e9;
-        for (double U = From + 0.25 * (To - From); U < To - 0.25 * (To - From); U += 0.5)
+    // The brightness within Near of the line between From and To, every Step along it.
+    auto Around = [&](const TLine& Line, double From, double To, double Step) {
+        std::vector<double> Luminance;
+        for (double U = From; U < To; U += Step)
             for (double D = -Near; D <= Near; D += 1) {
                 const Point2d Q = Line.Point(U) + Down(Line.D) * D;
                 const int X = int(std::lround(Q.x)), Y = int(std::lround(Q.y));
-                if (X < 0 || Y < 0 || X >= Picture.cols || Y >= Picture.rows)
-                    continue;
-                const double V = Luma(Picture(Y, X));
-                Light = std::max(Light, V);
-                Dark = std::min(Dark, V);
+                if (X >= 0 && Y >= 0 && X < Picture.cols && Y < Picture.rows)
+                    Luminance.push_back(Luma(Picture(Y, X)));
             }
-        return Light - Dark > DigitContrast;
+        return Luminance;
+    };
+    // Whether the middle half of the line between From and To shows a label's white digits on the window's black:
+    // light and dark there, within Near of it, the dark as dark as the strip's black around the line (Black), not
+    // a wall's or a desk's grey between two monitors with something light on it. (The copy's first label stands
+    // at its left edge, cut by it.)
+    auto Digits = [&](const TLine& Line, double From, double To, double Black) {
+        const std::vector<double> Box = Around(Line, From + 0.25 * (To - From), To - 0.25 * (To - From), 0.5);
+        if (Box.empty())
+            return false;
+        const auto [Dark, Light] = std::minmax_element(Box.begin(), Box.end());
+        return *Light - *Dark > DigitContrast && *Dark <= Black + DigitContrast / 2;
     };
     std::vector<std::vector<TBreak>> Breaks(Lines.size());
     std::vector<double> Spacing(Lines.size());
@@ -123,6 +130,8 @@ void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, boo
         const TYellowLine& Other = Lines[K + 1 < Lines.size() ? K + 1 : K - 1];
         Spacing[K] = std::fabs(Other.Line.At(L.Line.Point((L.Left + L.Right) / 2)));
         const double Longest = CopyBreak * Spacing[K];
+        // (The strip's black: its darkest quarter about the line.)
+        const double Black = Percentile(Around(L.Line, L.Left, L.Right, 4), 0.25);
         // Yellow anywhere within Near across the line (a window and its copy in line with it stand a few pixels
         // apart, and the line fitted to both runs between them).
         double Last = L.Left; // the last yellow seen
@@ -137,7 +146,7 @@ void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, boo
             if (!Yellow)
                 continue;
             if (Seen && U - Last > Longest && U <= L.Right && Last - L.Left >= CopyPart * Spacing[K] &&
-                L.Right - U >= CopyPart * Spacing[K] && !Digits(L.Line, Last, U))
+                L.Right - U >= CopyPart * Spacing[K] && !Digits(L.Line, Last, U, Black))
                 Breaks[K].push_back({Last, U, Dot(L.Line.Point(Last), Axis), Dot(L.Line.Point(U), Axis)});
             Last = U;
             Seen = true;

@@ -118,6 +118,8 @@ private slots:
     void OnceReadWrong();
     void BlackAndFlash_data();
     void BlackAndFlash();
+    void CopyBesideTheWindow_data();
+    void CopyBesideTheWindow();
 };
 
 // With every effect off, the photo of the window is the window, but for the rounding through linear light.
@@ -455,6 +457,49 @@ void TReaderCamerasTest::BlackAndFlash()
     QVERIFY2(Labels.Lines.empty(), qPrintable(QString("read %1 ms").arg(Labels.Lines.empty() ? 0 : Labels.Lines[0].Ms)));
     // What the window shows does not hang on the time of a tick being given.
     QCOMPARE(SeenName(Labels.Seen), SeenName(Grid.Seen));
+}
+
+void TReaderCamerasTest::CopyBesideTheWindow_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<quint64>("Seed");
+    QTest::addColumn<double>("Scale");
+    QTest::addColumn<bool>("WindowRead"); // the window must be read
+    QTest::addColumn<bool>("CopyRead");   // and the copy
+    // Strips of the copy that run on in line with the window's across a wall with something light on it (a note,
+    // a lamp): taken for a label's digits in the break, the strips were not parted there, and the window's were
+    // fitted to both, or the copy's not found.
+    QTest::newRow("baseline 8, three tenths") << "baseline" << quint64(8) << 0.3 << true << false;
+    QTest::newRow("baseline 14, two thirds") << "baseline" << quint64(14) << 0.66 << true << true;
+    QTest::newRow("jpeg 13, half") << "jpeg" << quint64(13) << 0.5 << true << true;
+    // Yellow lines drawn across the window's ticks (blurred to yellow) and on into the copy's strips, with a wall
+    // and something light between: parted there in a way tried once, their parts were read as the window's
+    // strips, 1,185 ms off.
+    QTest::newRow("defocus 14, 35 %") << "defocus" << quint64(14) << 0.35 << false << false;
+}
+
+// A photo of the window beside a video pipeline's picture of it: neither is read wrong, and each that must be
+// read is.
+void TReaderCamerasTest::CopyBesideTheWindow()
+{
+    QFETCH(QString, Set);
+    QFETCH(quint64, Seed);
+    QFETCH(double, Scale);
+    QFETCH(bool, WindowRead);
+    QFETCH(bool, CopyRead);
+    static const TDigitGlyphs Digits = DialogDigits();
+    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
+    const TShotsBeside Shots = ShootBeside(Case);
+    TCameraTruth CopyTruth;
+    const cv::Mat Picture = PhotoBeside(Shots, Scale, CopyTruth);
+    TReadOptions WithGrid(0, Case.Parameters.GridTick);
+    WithGrid.Digits = &Digits;
+    const TBesideScore S = ScoreBeside(ReadPatterns(Picture, WithGrid), Shots.Window.Truth, CopyTruth);
+    const QString Said =
+        "window " + Described(S.OfWindow, Shots.Window.Truth) + ", copy " + Described(S.OfCopy, CopyTruth);
+    QVERIFY2(!S.Window.Wrong && !S.Copy.Wrong, qPrintable(Said));
+    QVERIFY2(!WindowRead || S.Window.Read, qPrintable(Said));
+    QVERIFY2(!CopyRead || S.Copy.Read, qPrintable(Said));
 }
 
 QTEST_MAIN(TReaderCamerasTest)

@@ -325,17 +325,20 @@ void TestReaderStages::StripsPartedWhereAllBreak_data()
     // Three yellow lines from x = 60 to 860, each broken from x = 480 for Break pixels (those in Broken, a bit a
     // line), or ending there (those in Ending): a copy of the window beside it whose strips run on in line with
     // the window's. The strips span the longer part where they all break there, and no label's digits stand in
-    // the break; else the whole.
+    // the break (white on the window's black; a note on the wall between two monitors is light with grey writing,
+    // Note); else the whole.
     QTest::addColumn<int>("Broken");
     QTest::addColumn<int>("Ending");
     QTest::addColumn<int>("Break");
     QTest::addColumn<bool>("Digits");
+    QTest::addColumn<bool>("Note");
     QTest::addColumn<double>("Right"); // where every strip ends
-    QTest::newRow("all three, a bezel's gap") << 7 << 0 << 40 << false << 480.0;
-    QTest::newRow("two, the third ending there") << 3 << 4 << 40 << false << 480.0;
-    QTest::newRow("one only: the camera's") << 2 << 0 << 40 << false << 860.0;
-    QTest::newRow("a label's box") << 7 << 0 << 12 << false << 860.0;
-    QTest::newRow("a label's digits in the break") << 7 << 0 << 40 << true << 860.0;
+    QTest::newRow("all three, a bezel's gap") << 7 << 0 << 40 << false << false << 480.0;
+    QTest::newRow("two, the third ending there") << 3 << 4 << 40 << false << false << 480.0;
+    QTest::newRow("one only: the camera's") << 2 << 0 << 40 << false << false << 860.0;
+    QTest::newRow("a label's box") << 7 << 0 << 12 << false << false << 860.0;
+    QTest::newRow("a label's digits in the break") << 7 << 0 << 40 << true << false << 860.0;
+    QTest::newRow("a note on the wall in the break") << 7 << 0 << 100 << false << true << 480.0;
 }
 
 void TestReaderStages::StripsPartedWhereAllBreak()
@@ -344,6 +347,7 @@ void TestReaderStages::StripsPartedWhereAllBreak()
     QFETCH(int, Ending);
     QFETCH(int, Break);
     QFETCH(bool, Digits);
+    QFETCH(bool, Note);
     QFETCH(double, Right);
     cv::Mat Bgr(480, 920, CV_8UC3, cv::Scalar::all(30));
     auto Y = [](int I, int X) { return 100 + 130 * I + (X - 60) * 12 / 800; };
@@ -355,6 +359,16 @@ void TestReaderStages::StripsPartedWhereAllBreak()
             if (Digits)
                 cv::putText(Bgr, "8", cv::Point(480 + Break / 2 - 5, Y(I, 500) + 6), cv::FONT_HERSHEY_PLAIN, 1.0,
                             cv::Scalar::all(255), 1);
+            if (Note) {
+                // The wall between the monitors, lit, far lighter than the windows' black, and a note on it with
+                // writing in grey ink.
+                cv::rectangle(Bgr, cv::Rect(481, Y(I, 500) - 30, Break - 1, 60), cv::Scalar::all(100), cv::FILLED);
+                const cv::Point Corner(480 + Break / 3, Y(I, 500) - 20);
+                cv::rectangle(Bgr, cv::Rect(Corner, cv::Size(Break / 3, 40)), cv::Scalar::all(210), cv::FILLED);
+                for (int Row = 4; Row < 40; Row += 8)
+                    cv::line(Bgr, Corner + cv::Point(3, Row), Corner + cv::Point(Break / 3 - 3, Row),
+                             cv::Scalar::all(120), 1);
+            }
         }
     }
     const TStage<TPattern> P = FindStrips(Normalise(Bgr));

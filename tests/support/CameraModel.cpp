@@ -870,3 +870,26 @@ TCameraShot Shoot(const TCameraCase& Case)
         Draw = [=](int Elapsed) { return WindowPicture(Window, P, Elapsed); };
     return TakePhoto(Draw, Window, P.TotalTime, Case.Shown, Case.StartMs, Case.Camera);
 }
+
+TShotsBeside ShootBeside(const TCameraCase& Case)
+{
+    TCameraCase Later = Case;
+    Later.StartMs = std::max(0.0, Case.StartMs - double(40 + (Case.Seed * 37) % 360));
+    return {Shoot(Case), Shoot(Later), double((Case.Seed * 7919) % 101) / 100};
+}
+
+cv::Mat PhotoBeside(const TShotsBeside& Shots, double Scale, TCameraTruth& CopyTruth)
+{
+    const cv::Mat& Window = Shots.Window.Photo;
+    cv::Mat Small;
+    cv::resize(Shots.Copy.Photo, Small, cv::Size(), Scale, Scale, cv::INTER_AREA);
+    const int Top = int(Shots.Up * (Window.rows - Small.rows));
+    cv::Mat Right;
+    cv::copyMakeBorder(Small, Right, Top, Window.rows - Small.rows - Top, 0, 0, cv::BORDER_REPLICATE);
+    cv::Mat Photo;
+    cv::hconcat(Window, Right, Photo);
+    CopyTruth = Shots.Copy.Truth;
+    for (cv::Point2d& C : CopyTruth.Corners)
+        C = C * Scale + cv::Point2d(Window.cols, Top);
+    return Photo;
+}

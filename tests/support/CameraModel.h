@@ -121,3 +121,15 @@ std::vector<std::string> CameraCaseSets();
 TCameraCase CameraCase(const std::string& Set, std::uint64_t Seed);
 // The photo of the case, the window drawn by WindowPicture and FlashPicture. Needs a QApplication.
 TCameraShot Shoot(const TCameraCase& Case);
+
+// The window and a video pipeline's picture of it beside it (glass-to-glass): the case's photo, and another of
+// the same window a little earlier in the sweep (the pipeline's camera's, some frames behind).
+struct TShotsBeside {
+    TCameraShot Window, Copy;
+    double Up = 0; // where the copy's picture stands, 0 (top) to 1 (bottom) of the height left over
+};
+TShotsBeside ShootBeside(const TCameraCase& Case);
+
+// The picture of both: the window's photo, and on its right the pipeline's picture at Scale of its size; the room
+// runs on beyond the copy's picture as its edges show it. CopyTruth is the copy's, where it stands there.
+cv::Mat PhotoBeside(const TShotsBeside& Shots, double Scale, TCameraTruth& CopyTruth);

@@ -1,5 +1,7 @@
 #include "CameraScore.h"
 
+#include <opencv2/imgproc.hpp>
+
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -70,5 +72,23 @@ std::string TallyTable(const std::map<std::string, TCameraTally>& Tallies, const
         All.OthersRead += T.OthersRead;
     }
     Row("all", All);
+    return Out;
+}
+
+TBesideScore ScoreBeside(const std::vector<TFrameReading>& Readings, const TCameraTruth& Window,
+                         const TCameraTruth& Copy)
+{
+    // How much of a window's extent in the picture a pattern's extent covers, in square pixels.
+    auto Overlap = [](const cv::Rect2d& Where, const TCameraTruth& Truth) {
+        std::vector<cv::Point2f> Quad;
+        for (const cv::Point2d& P : Truth.Corners)
+            Quad.emplace_back(P);
+        return (Where & cv::Rect2d(cv::boundingRect(Quad))).area();
+    };
+    TBesideScore Out;
+    for (const TFrameReading& R : Readings)
+        (Overlap(R.Where, Window) > Overlap(R.Where, Copy) ? Out.OfWindow : Out.OfCopy) = R;
+    Out.Window = Score(Out.OfWindow, Window);
+    Out.Copy = Score(Out.OfCopy, Copy);
     return Out;
 }

@@ -21,6 +21,15 @@ struct TCameraScore {
 // top and the bottom. For the flash and the black window, any reading at all counts (Read), and it is Wrong.
 TCameraScore Score(const TFrameReading& Reading, const TCameraTruth& Truth);
 
+// The readings of a picture of the window beside a video pipeline's picture of it (PhotoBeside), each taken for
+// the window's or the copy's, whichever its pattern's extent covers more of, and judged against that one's truth.
+struct TBesideScore {
+    TFrameReading OfWindow, OfCopy; // nothing found (TSeen::None) where no reading is the window's or the copy's
+    TCameraScore Window, Copy;
+};
+TBesideScore ScoreBeside(const std::vector<TFrameReading>& Readings, const TCameraTruth& Window,
+                         const TCameraTruth& Copy);
+
 struct TCameraTally {
     int Sweeps = 0, Read = 0, WithinPixel = 0, Honest = 0, Wrong = 0;
     int Others = 0, OthersRead = 0; // flash and black photos, and those given a number
