@@ -195,7 +195,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const auto F = Cross(Line, A.Scale->A, A.Scale->B);
             if (!F)
                 continue;
-            const double Ticks = A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset;
+            const double Ticks = NumberAt(*A.Scale, A.Scale->UOf(*F)) + A.Offset;
             T.push_back(Ticks);
             On.push_back(A.Strip);
             Slope += std::fabs(A.Scale->Fit.Slope(Ticks - A.Offset)) *
@@ -356,7 +356,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         Out.Down = Dot(Line.D, Down(Absolute.front().Strip->Yellow.Line.D)) < 0 ? -Line.D : Line.D;
         for (const TAbsolute& A : Absolute)
             if (const auto F = Cross(Through(Line.P, Line.P + Line.D), A.Scale->A, A.Scale->B)) {
-                Strips[A.Strip].T.push_back(A.Scale->Fit.T(A.Scale->UOf(*F)) + A.Offset);
+                Strips[A.Strip].T.push_back(NumberAt(*A.Scale, A.Scale->UOf(*F)) + A.Offset);
                 Strips[A.Strip].S.push_back(Dot(A.Scale->A + (A.Scale->B - A.Scale->A) * *F - Line.P, Out.Down));
             }
         if (Strips.size() < 2)

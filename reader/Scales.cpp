@@ -443,6 +443,38 @@ TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern)
     return Out;
 }
 
+double NumberAt(const TScale& S, double U)
+{
+    const double T = S.Fit.T(U);
+    struct TNear {
+        double Apart, At, Off; // how far from U and where, in ticks; how far off the fit
+    };
+    std::vector<TNear> Near;
+    for (std::size_t I = 0; I < S.Ticks.size() && I < S.Index.size(); ++I) {
+        const double At = S.Fit.T(S.Ticks[I].U), Off = At - S.Index[I];
+        if (std::fabs(At - T) <= LocalReach && std::fabs(Off) <= LocalOff)
+            Near.push_back({std::fabs(At - T), At, Off});
+    }
+    std::sort(Near.begin(), Near.end(), [](const TNear& L, const TNear& R) { return L.Apart < R.Apart; });
+    if (Near.size() > std::size_t(LocalTicks))
+        Near.resize(std::size_t(LocalTicks));
+    if (Near.size() < 4)
+        return T;
+    double Am = 0, Om = 0, Aa = 0, Ao = 0;
+    for (const TNear& N : Near)
+        Am += N.At / double(Near.size()), Om += N.Off / double(Near.size());
+    for (const TNear& N : Near)
+        Aa += (N.At - Am) * (N.At - Am), Ao += (N.At - Am) * (N.Off - Om);
+    const double Slope = Aa > 0 ? Ao / Aa : 0, Off = Om + Slope * (T - Am);
+    double Squares = 0;
+    for (const TNear& N : Near)
+        Squares += std::pow(N.Off - Om - Slope * (N.At - Am), 2);
+    const double Scatter = std::sqrt(Squares / double(Near.size() - 2));
+    const double Uncertain =
+        Scatter * std::sqrt(1.0 / double(Near.size()) + (Aa > 0 ? (T - Am) * (T - Am) / Aa : 0.0));
+    return T - std::copysign(std::max(0.0, std::fabs(Off) - LocalScatter * Uncertain), Off);
+}
+
 TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
 {
     // A tick's numbers are made absolute by the window's left edge, where the scale starts at 0.

@@ -48,6 +48,17 @@ struct TScales {
     cv::Vec3d Vertical; // the vanishing point of the screen's verticals
 };
 
+// The scale's number at U (counted as its Index): its fit, put right by how far the fit stands off the ticks
+// near U, a line through the offsets of up to LocalTicks of them within LocalReach ticks (LocalOff of a tick off
+// the fit at most: any further is miscounted or not a tick), less LocalScatter times what their scatter about
+// that line leaves uncertain of it at U. A lens too weak to be found bends a scale off its projective fit, the
+// most near its ends.
+constexpr int LocalTicks = 10;
+constexpr double LocalReach = 5;
+constexpr double LocalOff = 0.3;
+constexpr double LocalScatter = 2;
+double NumberAt(const TScale& S, double U);
+
 // The scales of the pattern's strips, or why there are none.
 TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern);
 

@@ -59,6 +59,7 @@ private slots:
     void NoLensForLinesWithoutTicks_data();
     void NoLensForLinesWithoutTicks();
     void ScalesSpanTheWindow();
+    void NumberedWhereTheLensBendsTheScale();
     void WhiteTicksInSubpixelColours();
     void MarksInTheGaps_data();
     void MarksInTheGaps();
@@ -511,6 +512,39 @@ void TestReaderStages::NoLensForLinesWithoutTicks()
     const QByteArray Seen = QByteArray::number(R.Where.x) + " to " + QByteArray::number(R.Where.br().x) +
                             ", drawn " + QByteArray::number(Drawn.x) + " to " + QByteArray::number(Drawn.br().x);
     QVERIFY2(std::fabs(R.Where.x - Drawn.x) < 12 && std::fabs(R.Where.br().x - Drawn.br().x) < 12, Seen.constData());
+}
+
+void TestReaderStages::NumberedWhereTheLensBendsTheScale()
+{
+    // Sixty ticks seen through a lens that bends the scale off its projective fit (a tick's place moved by a
+    // cubic in its distance from the middle, 0.4 of a tick at the ends), one tick miscounted by one: read between
+    // two ticks, the number is the ticks' own to a fiftieth of a tick at either end and in the middle, where the
+    // fit alone is off by up to a tenth of a tick and more.
+    TScale S;
+    std::vector<double> U;
+    std::vector<bool> Use;
+    auto Place = [](double T) {
+        const double X = (T - 29.5) / 29.5;
+        return 10 * T + 4 * X * X * X;
+    };
+    for (int I = 0; I < 60; ++I) {
+        TPeak P;
+        P.U = Place(I);
+        S.Ticks.push_back(P);
+        S.Index.push_back(I == 45 ? 46 : I);
+        U.push_back(P.U);
+        Use.push_back(I != 45);
+    }
+    const auto F = FitProjective(S.Index, U, Use);
+    QVERIFY(F);
+    S.Fit = *F;
+    double FitOff = 0;
+    for (const double T : {1.5, 29.5, 44.5, 58.5}) {
+        FitOff = std::max(FitOff, std::fabs(S.Fit.T(Place(T)) - T));
+        QVERIFY2(std::fabs(NumberAt(S, Place(T)) - T) < 0.02,
+                 qPrintable(QStringLiteral("%1 for %2").arg(NumberAt(S, Place(T))).arg(T)));
+    }
+    QVERIFY2(FitOff > 0.1, qPrintable(QString::number(FitOff)));
 }
 
 void TestReaderStages::ScalesSpanTheWindow()
