@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 
 namespace Reading {
 
@@ -447,31 +448,43 @@ double NumberAt(const TScale& S, double U)
 {
     const double T = S.Fit.T(U);
     struct TNear {
-        double Apart, At, Off; // how far from U and where, in ticks; how far off the fit
+        double At, Off; // where, in ticks; how far off the fit
     };
-    std::vector<TNear> Near;
-    for (std::size_t I = 0; I < S.Ticks.size() && I < S.Index.size(); ++I) {
+    // The nearest ticks, found outward from U along the scale (its ticks stand in order along it, and the fit
+    // numbers them in that order).
+    std::array<TNear, LocalTicks> Near;
+    std::size_t Count = 0;
+    const std::size_t Ticks = std::min(S.Ticks.size(), S.Index.size());
+    std::size_t Right = std::size_t(
+        std::lower_bound(S.Ticks.begin(), S.Ticks.begin() + std::ptrdiff_t(Ticks), U,
+                         [](const TPeak& P, double V) { return P.U < V; }) -
+        S.Ticks.begin());
+    std::size_t Left = Right; // the next ticks to look at are Left - 1 and Right
+    auto Apart = [&](std::size_t I) { return std::fabs(S.Fit.T(S.Ticks[I].U) - T); };
+    while (Count < Near.size()) {
+        const bool LeftIn = Left > 0 && Apart(Left - 1) <= LocalReach;
+        const bool RightIn = Right < Ticks && Apart(Right) <= LocalReach;
+        if (!LeftIn && !RightIn)
+            break;
+        const std::size_t I = LeftIn && (!RightIn || Apart(Left - 1) < Apart(Right)) ? --Left : Right++;
         const double At = S.Fit.T(S.Ticks[I].U), Off = At - S.Index[I];
-        if (std::fabs(At - T) <= LocalReach && std::fabs(Off) <= LocalOff)
-            Near.push_back({std::fabs(At - T), At, Off});
+        if (std::fabs(Off) <= LocalOff)
+            Near[Count++] = {At, Off};
     }
-    std::sort(Near.begin(), Near.end(), [](const TNear& L, const TNear& R) { return L.Apart < R.Apart; });
-    if (Near.size() > std::size_t(LocalTicks))
-        Near.resize(std::size_t(LocalTicks));
-    if (Near.size() < 4)
+    if (Count < 4)
         return T;
+    const double N = double(Count);
     double Am = 0, Om = 0, Aa = 0, Ao = 0;
-    for (const TNear& N : Near)
-        Am += N.At / double(Near.size()), Om += N.Off / double(Near.size());
-    for (const TNear& N : Near)
-        Aa += (N.At - Am) * (N.At - Am), Ao += (N.At - Am) * (N.Off - Om);
+    for (std::size_t K = 0; K < Count; ++K)
+        Am += Near[K].At / N, Om += Near[K].Off / N;
+    for (std::size_t K = 0; K < Count; ++K)
+        Aa += (Near[K].At - Am) * (Near[K].At - Am), Ao += (Near[K].At - Am) * (Near[K].Off - Om);
     const double Slope = Aa > 0 ? Ao / Aa : 0, Off = Om + Slope * (T - Am);
     double Squares = 0;
-    for (const TNear& N : Near)
-        Squares += std::pow(N.Off - Om - Slope * (N.At - Am), 2);
-    const double Scatter = std::sqrt(Squares / double(Near.size() - 2));
-    const double Uncertain =
-        Scatter * std::sqrt(1.0 / double(Near.size()) + (Aa > 0 ? (T - Am) * (T - Am) / Aa : 0.0));
+    for (std::size_t K = 0; K < Count; ++K)
+        Squares += std::pow(Near[K].Off - Om - Slope * (Near[K].At - Am), 2);
+    const double Scatter = std::sqrt(Squares / (N - 2));
+    const double Uncertain = Scatter * std::sqrt(1.0 / N + (Aa > 0 ? (T - Am) * (T - Am) / Aa : 0.0));
     return T - std::copysign(std::max(0.0, std::fabs(Off) - LocalScatter * Uncertain), Off);
 }
 
