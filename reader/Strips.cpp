@@ -87,6 +87,15 @@ std::vector<TYellowLine> OnePattern(const std::vector<TYellowLine>& Lines)
 constexpr double CopyBreak = 0.15;
 constexpr double CopyPart = 1.5;
 constexpr double CopyReach = 0.5;
+// A yellow line's pixels lie within LineHalf of it. Something yellow crossing it at one of its ends, no wider than
+// CrossingWidth and EndGap or more from where it runs solid, is not the line (up to CrossingsAtAnEnd of them).
+constexpr double LineHalf = 2.5;
+constexpr double EndGap = 3;
+constexpr double CrossingWidth = 4;
+constexpr double SolidRun = 12;
+constexpr double SolidShare = 0.75;
+constexpr double CrossingShare = 0.5;
+constexpr int CrossingsAtAnEnd = 2;
 // The most pixels a yellow line is fitted to.
 constexpr std::size_t FitPoints = 5000;
 constexpr double DigitContrast = 0.3;
@@ -226,6 +235,59 @@ void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, boo
         Lines = std::move(Out);
 }
 
+// A yellow line's pixels, within LineHalf of it, sorted along it, less those at its ends that belong to something
+// crossing it: yellow no longer along the line than CrossingWidth, EndGap or more from where the line runs on
+// solid (a pixel in most columns of SolidRun), with yellow off the line beside it (Across: the pixels within Reach
+// of the line but not on it) at CrossingShare of the density on it or more. A monitor's bezel beside the
+// window's edge, its bright edge coloured by the lens's chromatic aberration, crosses the strips so; left in, a
+// strip's yellow would reach a tick beyond the window's edge.
+void TrimCrossings(std::vector<double>& Along, std::vector<double>& Across, double Reach)
+{
+    std::sort(Along.begin(), Along.end());
+    std::sort(Across.begin(), Across.end());
+    auto Count = [](const std::vector<double>& Of, double From, double To) {
+        return std::size_t(std::upper_bound(Of.begin(), Of.end(), To) - std::lower_bound(Of.begin(), Of.end(), From));
+    };
+    auto Solid = [&](double From, double To) {
+        int Columns = 0;
+        double Column = -1e300;
+        for (auto It = std::lower_bound(Along.begin(), Along.end(), From); It != Along.end() && *It <= To; ++It)
+            if (std::floor(*It) != Column) {
+                Column = std::floor(*It);
+                ++Columns;
+            }
+        return Columns >= SolidShare * (To - From);
+    };
+    // Whether the pixels [From, To), at the left end or the right, are a crossing.
+    auto Crossing = [&](std::size_t From, std::size_t To, bool Left) {
+        const double A = Along[From], B = Along[To - 1];
+        const double On = double(To - From) / LineHalf, Off = double(Count(Across, A - 1, B + 1)) / (Reach - LineHalf);
+        if (B - A > CrossingWidth || !(Reach > LineHalf) || Off < CrossingShare * On)
+            return false;
+        return Left ? To < Along.size() && Along[To] - B >= EndGap && Solid(Along[To], Along[To] + SolidRun)
+                    : From > 0 && A - Along[From - 1] >= EndGap && Solid(Along[From - 1] - SolidRun, Along[From - 1]);
+    };
+    std::size_t First = 0, Last = Along.size(); // the pixels kept: [First, Last)
+    for (int Round = 0; Round < CrossingsAtAnEnd && Last - First > 1; ++Round) {
+        std::size_t I = First + 1;
+        while (I < Last && Along[I] - Along[I - 1] < EndGap)
+            ++I;
+        if (I >= Last || !Crossing(First, I, true))
+            break;
+        First = I;
+    }
+    for (int Round = 0; Round < CrossingsAtAnEnd && Last - First > 1; ++Round) {
+        std::size_t I = Last - 1;
+        while (I > First && Along[I] - Along[I - 1] < EndGap)
+            --I;
+        if (I <= First || !Crossing(I, Last, false))
+            break;
+        Last = I;
+    }
+    Along.erase(Along.begin() + std::ptrdiff_t(Last), Along.end());
+    Along.erase(Along.begin(), Along.begin() + std::ptrdiff_t(First));
+}
+
 std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
 {
     const cv::Mat Mask = YellowMask(Picture, Loose);
@@ -300,10 +362,10 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         if (D.x < 0)
             D = -D;
         L.Line = {Point2d(F[2], F[3]), Unit(D)};
-        std::vector<double> Along;
+        std::vector<double> Along, Across;
         for (const cv::Point2f& P : Own)
-            if (std::fabs(L.Line.At(Point2d(P))) < 2.5)
-                Along.push_back(L.Line.Along(Point2d(P)));
+            (std::fabs(L.Line.At(Point2d(P))) < LineHalf ? Along : Across).push_back(L.Line.Along(Point2d(P)));
+        TrimCrossings(Along, Across, Reach);
         L.Left = Percentile(Along, 0.001) - 0.5;
         L.Right = Percentile(Along, 0.999) + 0.5;
         auto AtBorder = [&](Point2d Q) {

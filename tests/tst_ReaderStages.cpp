@@ -53,6 +53,8 @@ private slots:
     void StripsFoundOrRefused();
     void StripsPartedWhereAllBreak_data();
     void StripsPartedWhereAllBreak();
+    void StripsEndWhereTheirYellowRuns_data();
+    void StripsEndWhereTheirYellowRuns();
     void LensUndistortsWhatItDistorts();
     void LensStraightensTheStrips_data();
     void LensStraightensTheStrips();
@@ -379,6 +381,48 @@ void TestReaderStages::StripsPartedWhereAllBreak()
         QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Left).x - 60) < 4,
                  qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Left).x)));
         QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Right).x - Right) < 4,
+                 qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Right).x)));
+    }
+}
+
+void TestReaderStages::StripsEndWhereTheirYellowRuns_data()
+{
+    // Three yellow lines from x = 60 to 600, and something yellow crossing all three from top to bottom at x =
+    // Crossing, Width pixels wide (a monitor's bezel beside the window, its edge coloured by the lens's chromatic
+    // aberration, or a yellow tick), or none (0). Where Piece, each line's first 3 pixels stand apart from the
+    // rest by a label's box of 12 pixels. The strips end where they were drawn. (A piece that short with a yellow
+    // tick across it is taken for a crossing; the window's strips start a label's half box and four ticks before
+    // their first box.)
+    QTest::addColumn<int>("Crossing");
+    QTest::addColumn<int>("Width");
+    QTest::addColumn<bool>("Piece");
+    QTest::newRow("a coloured bezel a tick before the left end") << 44 << 2 << false;
+    QTest::newRow("a coloured bezel a tick past the right end") << 616 << 2 << false;
+    QTest::newRow("a yellow tick at the left end") << 60 << 2 << false;
+    QTest::newRow("a short piece before a label's box") << 0 << 0 << true;
+}
+
+void TestReaderStages::StripsEndWhereTheirYellowRuns()
+{
+    QFETCH(int, Crossing);
+    QFETCH(int, Width);
+    QFETCH(bool, Piece);
+    cv::Mat Bgr(480, 680, CV_8UC3, cv::Scalar::all(30));
+    for (int I = 0; I < 3; ++I) {
+        const int Y = 100 + 130 * I;
+        cv::rectangle(Bgr, cv::Rect(60, Y, 541, 2), cv::Scalar(0, 255, 255), cv::FILLED);
+        if (Piece)
+            cv::rectangle(Bgr, cv::Rect(63, Y - 3, 12, 8), cv::Scalar::all(30), cv::FILLED);
+    }
+    if (Width > 0)
+        cv::rectangle(Bgr, cv::Rect(Crossing, 0, Width, Bgr.rows), cv::Scalar(0, 200, 200), cv::FILLED);
+    const TStage<TPattern> P = FindStrips(Normalise(Bgr));
+    QVERIFY(P);
+    QCOMPARE(int(P->Strips.size()), 3);
+    for (const TStrip& S : P->Strips) {
+        QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Left).x - 60) < 2,
+                 qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Left).x)));
+        QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Right).x - 600) < 2,
                  qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Right).x)));
     }
 }
