@@ -488,6 +488,34 @@ double NumberAt(const TScale& S, double U)
     return T - std::copysign(std::max(0.0, std::fabs(Off) - LocalScatter * Uncertain), Off);
 }
 
+namespace {
+
+// Whether the scale's ticks show the window's left edge at its tick Edge. Near the strips' ends a lens may bend
+// the ticks off the scale's fit by up to half a tick, the same for neighbouring ticks: they are looked for where
+// those near the edge stand.
+bool EdgeTicksShow(const TScale& S, double Edge)
+{
+    std::vector<double> Near;
+    for (const TPeak& P : S.Ticks)
+        if (const double T = S.Fit.T(P.U); T > Edge - 0.5 && T < Edge + 2 * EdgeTicks - 0.5)
+            Near.push_back(T);
+    double C = 0, D = 0;
+    for (double T : Near)
+        C += std::cos(2 * CV_PI * T), D += std::sin(2 * CV_PI * T);
+    const double Phase = std::atan2(D, C) / (2 * CV_PI);
+    auto Seen = [&](double N) {
+        return std::any_of(Near.begin(), Near.end(), [&](double T) { return std::fabs(T - N - Phase) < EdgeTickReach; });
+    };
+    int First = 0, Next = 0; // the ticks seen of the first EdgeTicks from Edge on, and of the next EdgeTicks
+    for (int K = 0; K < EdgeTicks; ++K) {
+        First += Seen(Edge + K);
+        Next += Seen(Edge + EdgeTicks + K);
+    }
+    return !(First <= EdgeTicksLost && Next >= EdgeTicks - EdgeTicksLost);
+}
+
+} // namespace
+
 TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
 {
     // A tick's numbers are made absolute by the window's left edge, where the scale starts at 0.
@@ -516,7 +544,7 @@ TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
             if (Labels)
                 Unanchored.push_back({&Sc, 0, Right, NAN, &S});
             Out.Doubt = Out.Doubt || (Labels && S.LeftNearBorder);
-            if (!(Left + Offset > -0.5))
+            if (!(Left + Offset > -0.5) || !EdgeTicksShow(Sc, -Offset))
                 continue;
             Absolute.push_back({&Sc, Offset, Right + Offset, Right - Left, &S});
         }

@@ -61,6 +61,7 @@ private slots:
     void NoLensForLinesWithoutTicks_data();
     void NoLensForLinesWithoutTicks();
     void ScalesSpanTheWindow();
+    void NumberedFromTheWindowsOwnEdge();
     void NumberedWhereTheLensBendsTheScale();
     void WhiteTicksInSubpixelColours();
     void MarksInTheGaps_data();
@@ -607,6 +608,28 @@ void TestReaderStages::ScalesSpanTheWindow()
     QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - 40) < 0.5, qPrintable(QString::number(WindowRightEdge(N->Absolute))));
     const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
     QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
+}
+
+void TestReaderStages::NumberedFromTheWindowsOwnEdge()
+{
+    // Beside the window's left edge lies a yellow pencil, slanted, that each strip's yellow line would reach if
+    // it ran on: 1.5 to 4.5 ticks before the edge, where the labelled tick nearest its end is a label step before
+    // the edge for two strips. Every scale that is numbered from the window's edge puts the right edge at the
+    // total time in ticks, none a label step further, and the first strip is numbered.
+    const cv::Mat Window = WindowPicture(WindowSize, Params, -1);
+    cv::Mat Bgr(Window.rows + 80, Window.cols + 240, CV_8UC3, cv::Scalar::all(70));
+    Window.copyTo(Bgr(cv::Rect(200, 40, Window.cols, Window.rows)));
+    cv::line(Bgr, cv::Point(193, 40), cv::Point(60, 647), cv::Scalar(0, 220, 230), 4);
+    const cv::Mat3f Picture = Normalise(Bgr);
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
+    QVERIFY(Scales);
+    const TStage<TNumbering> N = NumberByEdges(*Scales, false);
+    QVERIFY2(N, N ? "" : N.Refusal().Reason.c_str());
+    QVERIFY(!N->Absolute.empty());
+    for (const TAbsolute& A : N->Absolute)
+        QVERIFY2(std::fabs(A.RightEdge - 40) < 0.5, qPrintable(QString::number(A.RightEdge)));
 }
 
 void TestReaderStages::WhiteTicksInSubpixelColours()
