@@ -195,6 +195,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const auto F = Cross(Line, A.Scale->A, A.Scale->B);
             if (!F)
                 continue;
+            // (A scale whose labelled ticks show it numbered wrongly here leaves the crossing unread: the others
+            // may be numbered wrongly too, where blur ran their ticks together alike.)
+            if (!NumberedRightAt(*A.Scale, A.Scale->UOf(*F)))
+                return std::nullopt;
             const double Ticks = NumberAt(*A.Scale, A.Scale->UOf(*F)) + A.Offset;
             T.push_back(Ticks);
             On.push_back(A.Strip);

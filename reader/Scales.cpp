@@ -60,7 +60,8 @@ std::vector<TTint> TickTints(const cv::Mat3f& Picture, const TScale& S, const cv
 
 // The remainder of the ticks' numbers over five whose ticks stand apart from the others by Of, lowest: by Apart
 // or more from the next remainder's on average, and tick by tick for all but a few. -1 where none does.
-template <class F> int ApartBy(const TScale& S, const std::vector<TTint>& Tints, F&& Of, double Apart)
+template <class F>
+int ApartBy(const TScale& S, const std::vector<TTint>& Tints, F&& Of, double Apart, std::vector<bool>& White)
 {
     double Sum[5] = {};
     int Count[5] = {};
@@ -89,9 +90,11 @@ template <class F> int ApartBy(const TScale& S, const std::vector<TTint>& Tints,
         return -1;
     const double Between = (Lowest + Next) / 2;
     int Wrong = 0;
+    White.assign(S.Ticks.size(), false);
     for (std::size_t I = 0; I < S.Ticks.size(); ++I) {
         const int R = int(((long long)(S.Index[I]) % 5 + 5) % 5);
-        Wrong += (Of(Tints[I]) < Between) != (R == Major);
+        White[I] = Of(Tints[I]) < Between;
+        Wrong += White[I] != (R == Major);
     }
     return Wrong > 0.15 * double(S.Ticks.size()) ? -1 : Major;
 }
@@ -112,12 +115,14 @@ void FindMajors(TScale& S, const std::vector<TTint>& Tints)
     const double Ticks = double(S.Ticks.size()), Span = S.Index.back() - S.Index.front() + 1;
     if (Ticks < 10 || Ticks < 0.6 * Span)
         return;
-    int Major = ApartBy(S, Tints, [](const TTint& T) { return T.Saturation; }, LessSaturated);
+    int Major = ApartBy(S, Tints, [](const TTint& T) { return T.Saturation; }, LessSaturated, S.White);
     if (Major < 0)
         Major = ApartBy(S, Tints, [](const TTint& T) { return -std::log(std::max(T.Light, 1e-9)); },
-                        std::log(MoreLight));
-    if (Major < 0)
+                        std::log(MoreLight), S.White);
+    if (Major < 0) {
+        S.White.clear();
         return;
+    }
     S.MajorsKnown = true;
     for (double& I : S.Index)
         I -= Major;
@@ -515,6 +520,18 @@ bool EdgeTicksShow(const TScale& S, double Edge)
 }
 
 } // namespace
+
+bool NumberedRightAt(const TScale& S, double U)
+{
+    if (!S.MajorsKnown || S.White.size() != S.Ticks.size())
+        return true;
+    const double T = S.Fit.T(U);
+    int On = 0, Off = 0;
+    for (std::size_t I = 0; I < S.Ticks.size(); ++I)
+        if (S.White[I] && std::fabs(S.Fit.T(S.Ticks[I].U) - T) <= MajorsReach)
+            ++(std::fmod(std::fabs(S.Index[I]), 5) == 0 ? On : Off);
+    return !(Off >= 2 && On == 0);
+}
 
 TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
 {

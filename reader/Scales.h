@@ -27,6 +27,7 @@ struct TScale {
     std::vector<double> Profile; // brightness along it
     std::vector<double> Index; // each tick's number, counted from the first seen, majors at multiples of 5
     bool MajorsKnown = false;
+    std::vector<bool> White;   // where the majors are known: each tick's colour, a labelled tick's or not
     TProjective Fit;
     bool Fitted = false;
     double Residual = 0; // of the fit, in ticks
@@ -58,6 +59,13 @@ constexpr double LocalReach = 5;
 constexpr double LocalOff = 0.3;
 constexpr double LocalScatter = 2;
 double NumberAt(const TScale& S, double U);
+
+// Whether the scale's numbering holds at U by the labelled ticks about it: a scale numbered right over all its
+// ticks may still have counted two ticks as one where blur ran them together, and from there on numbers every
+// tick one short; its white ticks then stand off the multiples of five. Within MajorsReach ticks of U, two white
+// ticks or more off them and none on them say it does not hold.
+constexpr double MajorsReach = 7;
+bool NumberedRightAt(const TScale& S, double U);
 
 // The scales of the pattern's strips, or why there are none.
 TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern);

@@ -60,6 +60,7 @@ private slots:
     void LensStraightensTheStrips();
     void NoLensForLinesWithoutTicks_data();
     void NoLensForLinesWithoutTicks();
+    void NumberingHeldByTheLabelledTicks();
     void ScalesSpanTheWindow();
     void NumberedFromTheWindowsOwnEdge();
     void NumberedWhereTheLensBendsTheScale();
@@ -590,6 +591,36 @@ void TestReaderStages::NumberedWhereTheLensBendsTheScale()
                  qPrintable(QStringLiteral("%1 for %2").arg(NumberAt(S, Place(T))).arg(T)));
     }
     QVERIFY2(FitOff > 0.1, qPrintable(QString::number(FitOff)));
+}
+
+void TestReaderStages::NumberingHeldByTheLabelledTicks()
+{
+    // Sixty ticks, the labelled ones white, where blur ran ticks 29 and 30 together: from there on every tick is
+    // numbered one short, and the fit follows (its residual stays small). The numbering holds where the white ticks
+    // stand at multiples of five, left of the slip, and not beyond it.
+    TScale S;
+    std::vector<double> U;
+    std::vector<bool> Use;
+    for (int I = 0; I < 60; ++I) {
+        if (I == 30)
+            continue;
+        TPeak P;
+        P.U = 10.0 * I;
+        S.Ticks.push_back(P);
+        S.Index.push_back(I > 30 ? I - 1 : I);
+        S.White.push_back(I % 5 == 0);
+        U.push_back(P.U);
+        Use.push_back(true);
+    }
+    const auto F = FitProjective(S.Index, U, Use);
+    QVERIFY(F);
+    S.Fit = *F;
+    S.MajorsKnown = true;
+    for (const auto& [At, Holds] : {std::pair(5.0, true), std::pair(20.0, true), std::pair(45.0, false),
+                                    std::pair(55.0, false)})
+        QVERIFY2(NumberedRightAt(S, 10 * At) == Holds, qPrintable(QString::number(At)));
+    S.MajorsKnown = false;
+    QVERIFY(NumberedRightAt(S, 450));
 }
 
 void TestReaderStages::ScalesSpanTheWindow()
