@@ -138,6 +138,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     constexpr double JumpTicks = 6, JumpMs = RowsReadMs;
     constexpr double SlantShare = 0.75;
     constexpr double UnseenSlant = 2;
+    constexpr double BendShare = 2;
     // The window's top row stands TopMargin of the strips' spacing above the top strip's centre line, its bottom
     // row BottomMargin below the bottom one's: so the strips' layout keeps them at a window height of 600 rows and
     // more, within EdgeSlack as far as perspective changes the spacing.
@@ -177,6 +178,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         double Slope;              // picture pixels a tick there
         bool PastEdge;             // beyond where the yellow line ends
         double HalfWidth;          // the line's width at half its height, in picture pixels
+        const TGapMark* Mark;
+        Point2d Up;                // the screen's vertical through it
     };
     // Where a line on the picture crosses the scales, in ticks: what the scales agree on (one numbered wrongly is
     // left out), how far they spread, and the picture pixels a tick there.
@@ -245,7 +248,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             continue;
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
         Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope,
-                            R->Ticks > RightEdge + 0.5, LineHalfWidth(Picture, M, Up)});
+                            R->Ticks > RightEdge + 0.5, LineHalfWidth(Picture, M, Up), &M, Up});
     }
     if (std::any_of(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return !M.PastEdge; }))
         Readings.erase(std::remove_if(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return M.PastEdge; }),
@@ -295,6 +298,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     for (const auto& G : Groups)
         if (IsAlone(G))
             Alone.push_back(G.front());
+    // Of those, another frame's line may be one seen the gap's height through, in a gap with no more than
+    // AloneInAGap of them: where the gap's row runs along a strip's ticks, they are its ticks.
+    constexpr int AloneInAGap = 2;
+    std::vector<TMarkReading> OtherLines;
+    for (const TMarkReading& A : Alone)
+        if (std::count_if(Alone.begin(), Alone.end(), [&](const TMarkReading& B) { return B.Gap == A.Gap; }) <=
+                AloneInAGap &&
+            SeenAcrossTheGap(Picture, *A.Mark, A.Up))
+            OtherLines.push_back(A);
     Groups.erase(std::remove_if(Groups.begin(), Groups.end(), IsAlone), Groups.end());
     std::stable_sort(Groups.begin(), Groups.end(), [](const auto& L, const auto& R) { return L.size() > R.size(); });
     if (Groups.size() > 2)
@@ -306,28 +318,40 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         return T;
     };
     std::sort(Groups.begin(), Groups.end(), [&](const auto& L, const auto& R) { return Top(L) < Top(R); });
+    // A mark alone in the top gap above the lines kept, earlier than they by as much as another frame's line may
+    // stand, or in the bottom gap below them and later, may be that frame's line: the display changed while the
+    // camera read that gap's rows. (End 0 looks above the lines, 1 below them.)
+    double Above = INFINITY, Below = -INFINITY, Earliest = INFINITY, Latest = -INFINITY;
+    for (const auto& G : Groups)
+        for (const TMarkReading& R : G) {
+            Above = std::min(Above, R.Gap), Below = std::max(Below, R.Gap);
+            Earliest = std::min(Earliest, R.Ticks), Latest = std::max(Latest, R.Ticks);
+        }
+    const double Jump = JumpMs / std::fabs(Grid) + 1;
+    auto OtherFrameBeyond = [&](int End) {
+        return std::any_of(OtherLines.begin(), OtherLines.end(), [&](const TMarkReading& A) {
+            return End == 0 ? A.Gap < Above && A.Gap == 0 && A.Ticks < Earliest && A.Ticks >= Earliest - Jump
+                            : A.Gap > Below && A.Gap == double(Pattern.Strips.size()) && A.Ticks > Latest &&
+                                  A.Ticks <= Latest + Jump;
+        });
+    };
+    const char* const OtherFrame = "the line changes where the display changed while the camera read its rows, in "
+                                   "a gap where the line itself is not seen";
     // Where one strip's scales alone are numbered, the line is not followed beyond the outer strips (its slant
-    // is not known). A mark alone in the top gap above the lines kept, earlier than they by as much as another
-    // frame's line may stand, or in the bottom gap below them and later, is then that frame's line: the display
-    // changed while the camera read that gap's rows, and the lines kept are not what the window's top or bottom
-    // row saw.
+    // is not known): the lines kept are then not what the window's top or bottom row saw.
     const bool OneNumbered = std::all_of(Absolute.begin(), Absolute.end(),
                                          [&](const TAbsolute& A) { return A.Strip == Absolute.front().Strip; });
-    if (OneNumbered && !Groups.empty()) {
-        double Above = INFINITY, Below = -INFINITY, Earliest = INFINITY, Latest = -INFINITY;
+    if (OneNumbered && !Groups.empty() && (OtherFrameBeyond(0) || OtherFrameBeyond(1)))
+        return TRefusal{TSeen::Sweep, OtherFrame};
+    // A mark alone beside the line in a gap, earlier than it by as much, is the frame's line those rows saw when
+    // they began to expose: the display changed while they did, and the line there is the later frame's.
+    for (const TMarkReading& A : OtherLines)
         for (const auto& G : Groups)
-            for (const TMarkReading& R : G) {
-                Above = std::min(Above, R.Gap), Below = std::max(Below, R.Gap);
-                Earliest = std::min(Earliest, R.Ticks), Latest = std::max(Latest, R.Ticks);
-            }
-        const double Jump = JumpMs / std::fabs(Grid) + 1;
-        for (const TMarkReading& A : Alone)
-            if ((A.Gap < Above && A.Gap == 0 && A.Ticks < Earliest && A.Ticks >= Earliest - Jump) ||
-                (A.Gap > Below && A.Gap == double(Pattern.Strips.size()) && A.Ticks > Latest &&
-                 A.Ticks <= Latest + Jump))
-                return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
-                                              "rows, in a gap where the line itself is not seen"};
-    }
+            for (const TMarkReading& R : G)
+                if (R.Gap == A.Gap && A.Ticks < R.Ticks && A.Ticks >= R.Ticks - Jump)
+                    return TRefusal{TSeen::Sweep, "the line shows twice in a gap: the display changed while the "
+                                                  "camera exposed its rows, and which frame they saw first is not "
+                                                  "clear"};
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
         Residual = std::max(Residual, A.Scale->Residual);
@@ -414,6 +438,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // The marks, each followed along the screen's vertical as the ticks give it, read apart as far as that
         // vertical is off.
         const auto [Lowest, Highest] = std::minmax_element(T.begin(), T.end());
+        const double ScalesSpread = Spread;
         Spread = std::max(Spread, (*Highest - *Lowest) / 2);
         // Seen in two gaps or more, the line itself is fitted through its marks and read where it crosses the
         // scales. Where the display changed while the camera read its rows, each frame's line stands in some of
@@ -508,9 +533,33 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const cv::Vec3d Vertical = Through(G.front().Where, V);
         const TLine Course = Fitted ? *Fitted : TLine{G.front().Where, Unit(Point2d(Vertical[1], -Vertical[0]))};
         const auto Slant = SlantOf(Course);
+        // How far the marks stand off a steady slant, each read along the screen's vertical, against where they
+        // stand along the line: a display that changed while the rows were read moves the line in steps, and
+        // the slant read out to an end beyond the marks is off by BendShare times as much.
+        double Bend = 0;
+        if (G.size() >= 3) {
+            double Sm = 0, Tm = 0, St = 0, Ss = 0;
+            for (const TMarkReading& R : G)
+                Sm += Dot(R.Where - Course.P, Course.D) / double(G.size()), Tm += R.Ticks / double(G.size());
+            for (const TMarkReading& R : G) {
+                const double S = Dot(R.Where - Course.P, Course.D) - Sm;
+                St += S * (R.Ticks - Tm), Ss += S * S;
+            }
+            if (Ss > 0)
+                for (const TMarkReading& R : G) {
+                    const double S = Dot(R.Where - Course.P, Course.D) - Sm;
+                    Bend = std::max(Bend, std::fabs(R.Ticks - Tm - St / Ss * S));
+                }
+        }
         // (Each strip's crossing is known as one reading is: a mark's middle within the blur, on a scale within
         // its fit.)
         const double Crossing = std::hypot(Blur, Residual);
+        // Where the display changed while the rows were read, each frame's line stands still on the screen: marks
+        // that run apart by more than twice what each is known to are not one frame's line (two frames' lines,
+        // one in each gap, taken for one).
+        if (Groups.size() > 1 && *Highest - *Lowest > 2 * (Crossing + ScalesSpread))
+            return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
+                                          "rows, and the marks taken for one frame's line move from gap to gap"};
         const bool Slanted = Fitted && Groups.size() == 1 && Slant &&
                              std::fabs(Slant->Ticks) > SlantPixels * Pixel + Smear / 2 +
                                                            std::hypot(SlantCertain * Crossing * Slant->TicksOff(),
@@ -558,7 +607,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 Reading::LineEnds(Picture, Course.P + D * Along, End == 0 ? -D : D, Yellow.D, HalfWidth, Contrast,
                                   std::min(JumpTicks, JumpMs / std::fabs(Grid)) * Slope);
             const std::vector<Point2d>& Seen = Traced.Ends;
+            if (Traced.Broken)
+                return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
+                                              "rows, and where it ends is not clear"};
             if (Seen.empty()) {
+                // (Nor is it seen beyond the strip where it crosses it: there the other frame's line may be.)
+                if (OtherFrameBeyond(End))
+                    return TRefusal{TSeen::Sweep, OtherFrame};
                 if (Slanted)
                     return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
                                                   "the window's edge, is not in view"};
@@ -575,7 +630,17 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // Where the line stops inside the window and another frame's line goes on, the line read between the
             // strips is not what the window's top or bottom row saw.
             if (Unread) {
-                if (Short && Seen.size() > 1)
+                // (And where the line is not at the strip's edge, a line that runs from there at least half way
+                // to the window's edge, ends there, and stands on the scales as another frame's would, earlier
+                // above the strips and later below them, is one. A labelled tick's end is not.)
+                bool Other = Short && Seen.size() > 1;
+                const double HalfWay = -(Margin - (StripOfSpacing / 2 + OuterMargin)) / 2;
+                if (!Traced.Followed && AtEdge(Seen.front()) && Beyond(Seen.front()) >= HalfWay) {
+                    const auto R = ReadAlong(Through(Seen.front(), Seen.front() + Course.D));
+                    Other = Other || (R && (End == 0 ? -1 : 1) * (R->Ticks - Centre) >
+                                               Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2 + R->Spread);
+                }
+                if (Other)
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, beyond the strips whose scales are read"};
                 continue;
@@ -618,8 +683,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 if (Ahead > Known + R->Spread) {
                     Jumped = true;
                     Edges[End] = false;
+                    // (Where that line stands is found from its last few points, not from a gap's rows: to
+                    // the blur once more.)
                     Ends[End] = Reading(Ticks - Excess, std::sqrt(R->Spread * R->Spread + EndError * EndError +
-                                                                  SlantError * SlantError));
+                                                                  SlantError * SlantError + Blur * Blur));
                     continue;
                 }
                 Again = std::fabs(Ahead) <= Known + R->Spread;
@@ -640,9 +707,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 const double Own = Dot(Tip - Course.P, D);
                 const double OwnError = SlantShare * std::fabs(Slant->B * (Own - Slant->Middle));
                 const double Out = OutTo(Own);
+                const double BendError = BendShare * Bend;
                 Ends[End] = Reading(Slant->A + Slant->B * Own - Excess,
                                     std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
-                                              OwnError * OwnError + Out * Out));
+                                              OwnError * OwnError + Out * Out + BendError * BendError));
             } else if (Edges[End]) {
                 // The line followed to the window's edge stands there where the reading puts it: marks of two
                 // frames' lines, one above the other, may have been taken for one line, and then the top row

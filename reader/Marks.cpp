@@ -160,6 +160,22 @@ double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)
     return HalfMaximumWidth(Profile, std::min(Left, Right)) * Step;
 }
 
+bool SeenAcrossTheGap(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)
+{
+    constexpr double Step = 0.5, Near = 2; // picture pixels
+    // The brightest within Near of the mark's column, Offset along Up from it.
+    auto Brightest = [&](double Offset) {
+        const Point2d C = M.Where + Up * Offset;
+        const int N = 2 * int(std::ceil(Near / Step)) + 1;
+        double Most = -INFINITY;
+        for (const cv::Vec3f& V : Sample(Picture, C - M.Along * Near, C + M.Along * Near, N))
+            Most = std::max(Most, Luma(V));
+        return Most - M.Background;
+    };
+    const double Height = Brightest(0);
+    return Height > 0 && Brightest(-0.5 * M.Reach) >= 0.5 * Height && Brightest(0.5 * M.Reach) >= 0.5 * Height;
+}
+
 TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
                    double Contrast, double Jump)
 {
@@ -212,9 +228,13 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     // it must be followed for AfterJump steps (picture pixels) to be taken.
     constexpr double JumpPixels = 4;
     constexpr std::size_t AfterJump = 6;
+    // Shorter, but BrokenSteps long and begun as the line stopped, it may be another frame's line that the
+    // window's edge cuts short: where the line ends is then not clear.
+    constexpr std::size_t BrokenSteps = 3;
     const double Near = std::max(HalfWidth, 1.5);
     std::vector<Point2d> Found;
     std::vector<std::size_t> Jumps; // where in Found each other frame's line begins
+    std::vector<bool> JumpedAtOnce;  // and whether it begins a step after the line before it stops
     const Point2d Onwards = Unit(Out);
     Point2d Here = From, Direction = Onwards;
     int Lost = 0;
@@ -229,8 +249,10 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
         auto F = Find(Q, Near);
         if (!F && Lost > 0) {
             F = Find(Q, Jump);
-            if (F && Norm(*F - Q) > std::max(JumpPixels, 3 * Near))
+            if (F && Norm(*F - Q) > std::max(JumpPixels, 3 * Near)) {
                 Jumps.push_back(Found.size());
+                JumpedAtOnce.push_back(Lost == 1);
+            }
         }
         if (!F) {
             ++Lost;
@@ -250,11 +272,13 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     }
     // Each line's end, from its last few points (each a little noisy across). A jump to something followed for a
     // step or two only was to a speck.
+    TLineEnds Result;
     while (!Jumps.empty() && Found.size() - Jumps.back() < AfterJump) {
+        Result.Broken = Result.Broken || (JumpedAtOnce.back() && Found.size() - Jumps.back() >= BrokenSteps);
         Found.resize(Jumps.back());
         Jumps.pop_back();
+        JumpedAtOnce.pop_back();
     }
-    TLineEnds Result;
     Result.Followed = Jumps.empty() || Jumps.front() > 0;
     Jumps.push_back(Found.size());
     std::size_t Begin = 0;

@@ -33,6 +33,11 @@ std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point
 // exposure smeared it across the screen.
 double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
 
+// Whether the mark is seen the gap's height through: half the gap's reach either way along Up (the line's
+// direction) it stands as bright as half of it, within a picture pixel or two. A labelled tick's end that reaches
+// into the gap, or a speck, does not.
+bool SeenAcrossTheGap(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
+
 // The line followed from From, a point of it at a strip's outer edge, along Out (away from the strips) through the
 // black between the strips and the window's edge, to where it ends: the window's top or bottom row, where a
 // rolling shutter shows the time its first or last row saw. Across is the screen's horizontal there; HalfWidth the
@@ -42,6 +47,7 @@ double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
 struct TLineEnds {
     std::vector<Point2d> Ends;
     bool Followed = true; // the first is the line at From; not where it stops at the strip and another is seen
+    bool Broken = false;  // where the last line stops, another begins that is seen too short a way to be taken
 };
 TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,
                    double Contrast, double Jump);

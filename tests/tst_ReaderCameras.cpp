@@ -402,6 +402,27 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // The same in the top gap itself, where the earlier frame's line, seen in that gap alone, was left out as
     // something else in the picture: the line of the three lower gaps was read for the top row, 17 ms late.
     QTest::newRow("refresh 53") << "refresh" << quint64(53);
+    // The same in the second gap, whose row saw the later frame: the earlier frame's line in the top gap alone was
+    // left out, and the line, not seen above the top strip where it crosses it, was read for the top row 17 ms
+    // late.
+    QTest::newRow("refresh 128") << "refresh" << quint64(128);
+    // Where the top strip's scales were not numbered: the earlier frame's line at the window's top row went
+    // unread, 17 ms early.
+    QTest::newRow("refresh 73") << "refresh" << quint64(73);
+    // Three frames: the last, in the window's bottom four rows only, followed for too few rows to be taken, and
+    // the line above them read for the bottom row 16 ms early.
+    QTest::newRow("refresh 229") << "refresh" << quint64(229);
+    // Exposed while the display changed: the top gap shows two frames' lines side by side, the earlier one
+    // fainter and left out, and the later one was read for the top row 8 ms late.
+    QTest::newRow("mixed 64") << "mixed" << quint64(64);
+    // Two frames' lines, one in each of the upper gaps, taken for one slanted line above a third frame's: the
+    // top row was read 14 ms late.
+    QTest::newRow("mixed 120") << "mixed" << quint64(120);
+    // Two frames' lines, a step apart between the top gap and the next, taken for a slant and read out beyond
+    // the strips along it: the bottom row 11 ms late, outside its uncertainty.
+    QTest::newRow("refresh 119") << "refresh" << quint64(119);
+    // The later frame's line at the window's bottom row, a few rows long, read 3.4 ms off against 3.2.
+    QTest::newRow("refresh 211") << "refresh" << quint64(211);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.

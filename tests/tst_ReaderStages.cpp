@@ -69,6 +69,7 @@ private slots:
     void MarksInTheGaps();
     void LineFollowedToItsEnds_data();
     void LineFollowedToItsEnds();
+    void MarksSeenAcrossTheGap();
     void VerifyWantsTheLineInEveryGap_data();
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
@@ -725,20 +726,26 @@ void TestReaderStages::LineFollowedToItsEnds_data()
     QTest::addColumn<QList<QList<int>>>("Lines"); // x, y0, y1
     QTest::addColumn<QList<QList<int>>>("Ends");  // x, y of each line seen in turn
     QTest::addColumn<bool>("Followed");
-    QTest::newRow("one frame's line, to the edge") << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}}
-                                                   << true;
+    QTest::addColumn<bool>("Broken");
+    QTest::newRow("one frame's line, to the edge")
+        << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}} << true << false;
     QTest::newRow("another frame's line above it")
-        << QList<QList<int>>{{100, 80, 150}, {88, 30, 80}} << QList<QList<int>>{{100, 80}, {88, 30}} << true;
+        << QList<QList<int>>{{100, 80, 150}, {88, 30, 80}} << QList<QList<int>>{{100, 80}, {88, 30}} << true << false;
     QTest::newRow("two frames' lines above it")
         << QList<QList<int>>{{100, 90, 150}, {92, 60, 90}, {84, 30, 60}}
-        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true;
+        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true << false;
     QTest::newRow("not seen beyond the strip, another frame's is")
-        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false;
-    QTest::newRow("a speck beyond its end") << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}}
-                                            << QList<QList<int>>{{100, 50}} << true;
-    QTest::newRow("out of reach aside") << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}}
-                                        << QList<QList<int>>{{100, 80}} << true;
-    QTest::newRow("to the picture's border") << QList<QList<int>>{{100, 0, 150}} << QList<QList<int>>{} << true;
+        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false << false;
+    QTest::newRow("a speck beyond its end")
+        << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}} << QList<QList<int>>{{100, 50}} << true << false;
+    // Another frame's line where the line stops, in the window's last rows only: too short to be taken, and
+    // where the line ends is not clear.
+    QTest::newRow("another frame's line, the edge cuts it short")
+        << QList<QList<int>>{{100, 34, 150}, {92, 30, 34}} << QList<QList<int>>{{100, 34}} << true << true;
+    QTest::newRow("out of reach aside")
+        << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}} << QList<QList<int>>{{100, 80}} << true << false;
+    QTest::newRow("to the picture's border") << QList<QList<int>>{{100, 0, 150}} << QList<QList<int>>{} << true
+                                             << false;
 }
 
 void TestReaderStages::LineFollowedToItsEnds()
@@ -746,6 +753,7 @@ void TestReaderStages::LineFollowedToItsEnds()
     QFETCH(QList<QList<int>>, Lines);
     QFETCH(QList<QList<int>>, Ends);
     QFETCH(bool, Followed);
+    QFETCH(bool, Broken);
     cv::Mat3f Picture(200, 200, cv::Vec3f::all(0.02f));
     const bool Bezel = std::none_of(Lines.begin(), Lines.end(), [](const QList<int>& L) { return L[1] == 0; });
     if (Bezel)
@@ -764,6 +772,29 @@ void TestReaderStages::LineFollowedToItsEnds()
                  qPrintable(Seen));
     if (!Ends.isEmpty())
         QCOMPARE(Got.Followed, Followed);
+    QCOMPARE(Got.Broken, Broken);
+}
+
+void TestReaderStages::MarksSeenAcrossTheGap()
+{
+    // On black, a line through the gap's rows at x 50, a labelled tick's end at x 80 that reaches from above
+    // just past the gap's middle row (100), and a speck at x 110; the gap reaches 10 rows either way.
+    cv::Mat3f Picture(200, 160, cv::Vec3f::all(0.02f));
+    Picture(cv::Rect(49, 0, 2, 200)).setTo(cv::Vec3f::all(0.9f));
+    Picture(cv::Rect(79, 0, 2, 102)).setTo(cv::Vec3f::all(0.9f));
+    Picture(cv::Rect(109, 99, 2, 2)).setTo(cv::Vec3f::all(0.9f));
+    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.8);
+    auto Mark = [](double X) {
+        TGapMark M;
+        M.Where = Point2d(X, 100);
+        M.Along = Point2d(1, 0);
+        M.Reach = 10;
+        M.Background = 0.02;
+        return M;
+    };
+    QVERIFY(SeenAcrossTheGap(Picture, Mark(50), Point2d(0, -1)));
+    QVERIFY(!SeenAcrossTheGap(Picture, Mark(80), Point2d(0, -1)));
+    QVERIFY(!SeenAcrossTheGap(Picture, Mark(110), Point2d(0, -1)));
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
