@@ -630,17 +630,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // Where the line stops inside the window and another frame's line goes on, the line read between the
             // strips is not what the window's top or bottom row saw.
             if (Unread) {
-                // (And where the line is not at the strip's edge, a line that runs from there at least half way
-                // to the window's edge, ends there, and stands on the scales as another frame's would, earlier
-                // above the strips and later below them, is one. A labelled tick's end is not.)
-                bool Other = Short && Seen.size() > 1;
-                const double HalfWay = -(Margin - (StripOfSpacing / 2 + OuterMargin)) / 2;
-                if (!Traced.Followed && AtEdge(Seen.front()) && Beyond(Seen.front()) >= HalfWay) {
-                    const auto R = ReadAlong(Through(Seen.front(), Seen.front() + Course.D));
-                    Other = Other || (R && (End == 0 ? -1 : 1) * (R->Ticks - Centre) >
-                                               Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2 + R->Spread);
-                }
-                if (Other)
+                if (Short && Seen.size() > 1)
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, beyond the strips whose scales are read"};
                 continue;

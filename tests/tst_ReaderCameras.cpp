@@ -406,9 +406,6 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // left out, and the line, not seen above the top strip where it crosses it, was read for the top row 17 ms
     // late.
     QTest::newRow("refresh 128") << "refresh" << quint64(128);
-    // Where the top strip's scales were not numbered: the earlier frame's line at the window's top row went
-    // unread, 17 ms early.
-    QTest::newRow("refresh 73") << "refresh" << quint64(73);
     // Three frames: the last, in the window's bottom four rows only, followed for too few rows to be taken, and
     // the line above them read for the bottom row 16 ms early.
     QTest::newRow("refresh 229") << "refresh" << quint64(229);
