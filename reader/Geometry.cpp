@@ -67,4 +67,23 @@ double Percentile(std::vector<double> V, double Q)
 
 double Median(std::vector<double> V) { return Percentile(std::move(V), 0.5); }
 
+std::optional<TStraightFit> FitStraight(const std::vector<std::pair<double, double>>& Points)
+{
+    double Sm = 0, Tm = 0, St = 0, Ss = 0;
+    for (const auto& [S, T] : Points)
+        Sm += S / double(Points.size()), Tm += T / double(Points.size());
+    for (const auto& [S, T] : Points)
+        St += (S - Sm) * (T - Tm), Ss += (S - Sm) * (S - Sm);
+    if (!(Ss > 0))
+        return std::nullopt;
+    TStraightFit Out;
+    Out.B = St / Ss;
+    Out.A = Tm - Out.B * Sm;
+    Out.Middle = Sm;
+    Out.Squares = Ss;
+    for (const auto& [S, T] : Points)
+        Out.Worst = std::max(Out.Worst, std::fabs(Out.A + Out.B * S - T));
+    return Out;
+}
+
 } // namespace Reading

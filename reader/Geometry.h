@@ -7,6 +7,7 @@
 
 #include <cmath>
 #include <optional>
+#include <utility>
 #include <vector>
 
 namespace Reading {
@@ -51,6 +52,16 @@ struct TProjective {
 // The projective map through the points (T, U) that Use marks; none where fewer than four or degenerate.
 std::optional<TProjective> FitProjective(const std::vector<double>& T, const std::vector<double>& U,
                                          const std::vector<bool>& Use);
+
+// The straight line t = A + B s through the points (s, t) by least squares: about the points' middle s, the sum
+// of their squared distances from it along s, and the farthest a point's t stands off the line. None where the
+// points do not spread along s.
+struct TStraightFit {
+    double A = 0, B = 0;
+    double Middle = 0, Squares = 0;
+    double Worst = 0;
+};
+std::optional<TStraightFit> FitStraight(const std::vector<std::pair<double, double>>& Points);
 
 // The Q quantile of V (0 to 1), the nearest sample; 0 for none.
 double Percentile(std::vector<double> V, double Q);

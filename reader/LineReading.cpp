@@ -402,21 +402,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             if (S > BottomAt)
                 BottomAt = S, Out.Bottom = Strip;
         }
-        double Sm = 0, Tm = 0, St = 0, Ss = 0;
-        for (const auto& [S, T] : Points)
-            Sm += S / double(Points.size()), Tm += T / double(Points.size());
-        for (const auto& [S, T] : Points)
-            St += (S - Sm) * (T - Tm), Ss += (S - Sm) * (S - Sm);
-        if (Ss <= 0)
+        const auto Fit = FitStraight(Points);
+        if (!Fit)
             return std::nullopt;
-        Out.B = St / Ss;
-        Out.Middle = Sm;
-        Out.A = Tm - Out.B * Sm;
-        for (const auto& [S, T] : Points)
-            Out.Scatter = std::max(Out.Scatter, std::fabs(Out.A + Out.B * S - T));
+        Out.A = Fit->A, Out.B = Fit->B;
+        Out.Middle = Fit->Middle;
+        Out.Scatter = std::max(Out.Scatter, Fit->Worst);
         Out.Ticks = Out.B * (BottomAt - TopAt);
         Out.Count = int(Points.size());
-        Out.Squares = Ss;
+        Out.Squares = Fit->Squares;
         Out.Span = BottomAt - TopAt;
         return Out;
     };
@@ -533,24 +527,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const cv::Vec3d Vertical = Through(G.front().Where, V);
         const TLine Course = Fitted ? *Fitted : TLine{G.front().Where, Unit(Point2d(Vertical[1], -Vertical[0]))};
         const auto Slant = SlantOf(Course);
-        // How far the marks stand off a steady slant, each read along the screen's vertical, against where they
-        // stand along the line: a display that changed while the rows were read moves the line in steps, and
-        // the slant read out to an end beyond the marks is off by BendShare times as much.
-        double Bend = 0;
-        if (G.size() >= 3) {
-            double Sm = 0, Tm = 0, St = 0, Ss = 0;
-            for (const TMarkReading& R : G)
-                Sm += Dot(R.Where - Course.P, Course.D) / double(G.size()), Tm += R.Ticks / double(G.size());
-            for (const TMarkReading& R : G) {
-                const double S = Dot(R.Where - Course.P, Course.D) - Sm;
-                St += S * (R.Ticks - Tm), Ss += S * S;
-            }
-            if (Ss > 0)
-                for (const TMarkReading& R : G) {
-                    const double S = Dot(R.Where - Course.P, Course.D) - Sm;
-                    Bend = std::max(Bend, std::fabs(R.Ticks - Tm - St / Ss * S));
-                }
-        }
         // (Each strip's crossing is known as one reading is: a mark's middle within the blur, on a scale within
         // its fit.)
         const double Crossing = std::hypot(Blur, Residual);
@@ -697,6 +673,17 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 const double Own = Dot(Tip - Course.P, D);
                 const double OwnError = SlantShare * std::fabs(Slant->B * (Own - Slant->Middle));
                 const double Out = OutTo(Own);
+                // How far the marks stand off a steady slant, each read along the screen's vertical, against
+                // where they stand along the line: a display that changed while the rows were read moves the line
+                // in steps, and the slant read out to an end beyond the marks is off by BendShare times as much.
+                double Bend = 0;
+                if (G.size() >= 3) {
+                    std::vector<std::pair<double, double>> Placed; // (s, ticks)
+                    for (const TMarkReading& R : G)
+                        Placed.emplace_back(Dot(R.Where - Course.P, Course.D), R.Ticks);
+                    if (const auto Steady = FitStraight(Placed))
+                        Bend = Steady->Worst;
+                }
                 const double BendError = BendShare * Bend;
                 Ends[End] = Reading(Slant->A + Slant->B * Own - Excess,
                                     std::sqrt(Slant->Scatter * Slant->Scatter + EndError * EndError +
