@@ -1,7 +1,10 @@
 // Frames read a second from videos of the test window (1080p at 60 fps, 720p at 240 fps), against decoding alone,
-// measured side by side in one run: each video is decoded once for the decoder's own rate, once with its frames
-// decoded on a thread of their own into pictures held for a reading but not read (what any reading must at least
-// take, since decoding alone reuses one picture for every frame), once more with every
+// measured side by side in one run: each video is decoded once by OpenCV into pictures (the decoder's own rate as
+// OpenCV gives it), once by FFmpeg's libraries alone with nothing turned into pictures (the rate no reading of
+// pictures can pass), twice with its frames decoded on a thread of their own into pictures held for a reading but
+// not read (what any reading must at least take, since decoding alone reuses one picture for every frame): by
+// OpenCV, and by FFmpeg's libraries with the frames turned into pictures on threads of their own, as the command
+// decodes them; once more with every
 // frame read alone (ReadFrame), once with the pattern followed from frame to frame (TFollower), decoding and
 // reading taking turns, once followed with the decoder on a thread of its own (TFrameSource), once so with the
 // frames taken one a core at a time and read side by side (TFollower's batches), and once by the command's own
@@ -16,6 +19,7 @@
 #include "PatternPicture.h"
 #include "ReadFiles.h"
 #include "Reader.h"
+#include "VideoFile.h"
 
 #include <opencv2/imgcodecs.hpp>
 #include <opencv2/videoio.hpp>
@@ -68,13 +72,34 @@ template <class TRead> std::pair<double, int> Rate(const std::string& File, TRea
 }
 
 // The same with the video decoded on a thread of its own while the frames before are read.
+// FFmpeg's libraries decoding alone, the frames as they come from the decoder and not turned into pictures.
+double RateUnconverted(const std::string& File)
+{
+    const auto Start = std::chrono::steady_clock::now();
+    int Frames = 0;
+    double Ms = 0;
+    for (auto Video = TVideoFile::Open(File); Video && Video->Decode(Ms);)
+        ++Frames;
+    return Frames / Seconds(Start);
+}
+
+// The video's frames decoded on threads of their own, at most Ahead held: by OpenCV, or as the command decodes them.
+std::unique_ptr<TFrameSource> Source(const std::string& File, std::size_t Ahead, bool ByOpenCv = false)
+{
+    if (ByOpenCv)
+        return std::make_unique<TFrameSource>(std::make_unique<cv::VideoCapture>(File, cv::CAP_FFMPEG), Ahead);
+    const cv::VideoCapture Header(File, cv::CAP_FFMPEG);
+    const cv::Size Size(int(Header.get(cv::CAP_PROP_FRAME_WIDTH)), int(Header.get(cv::CAP_PROP_FRAME_HEIGHT)));
+    return std::make_unique<TFrameSource>(TVideoFile::Open(File), Ahead, TFrameSource::ConvertersFor(Size));
+}
+
 template <class TRead> std::pair<double, int> RateDecodedAhead(const std::string& File, TRead Read)
 {
     const auto Start = std::chrono::steady_clock::now();
     int Frames = 0, Readings = 0;
-    TFrameSource Source(std::make_unique<cv::VideoCapture>(File, cv::CAP_FFMPEG));
+    const auto Decoded = Source(File, 4);
     TDecodedFrame Frame;
-    while (Source.Next(Frame)) {
+    while (Decoded->Next(Frame)) {
         Readings += Read(Frame.Picture);
         ++Frames;
     }
@@ -85,15 +110,16 @@ template <class TRead> std::pair<double, int> RateDecodedAhead(const std::string
 // reads a followed video; with no follower, the frames taken so and not read: the decoder's rate where each frame
 // lands in a picture of its own that is held until the reading is done with it, as any reading must hold it
 // (decoding alone writes every frame into one picture, which stays in the processor's cache).
-std::pair<double, int> RateSideBySide(const std::string& File, TFollower* Follower, std::size_t AtOnce)
+std::pair<double, int> RateSideBySide(const std::string& File, TFollower* Follower, std::size_t AtOnce,
+                                      bool ByOpenCv = false)
 {
     const auto Start = std::chrono::steady_clock::now();
     int Frames = 0, Readings = 0;
-    TFrameSource Source(std::make_unique<cv::VideoCapture>(File, cv::CAP_FFMPEG), AtOnce + 4);
+    const auto Decoded = Source(File, AtOnce + 4, ByOpenCv);
     std::vector<TDecodedFrame> Batch(AtOnce);
     for (bool More = true; More;) {
         std::size_t Count = 0;
-        while (Count < AtOnce && (More = Source.Next(Batch[Count])))
+        while (Count < AtOnce && (More = Decoded->Next(Batch[Count])))
             ++Count;
         std::vector<cv::Mat> Pictures;
         for (std::size_t F = 0; F < Count; ++F)
@@ -111,6 +137,8 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     const TReadOptions Options(0, double(P.GridTick));
     const auto [Decode, Frames] = Rate(File, [](const cv::Mat&) { return 1; });
     const std::size_t AtOnce = std::size_t(std::max(1, cv::getNumThreads()));
+    const double Unconverted = RateUnconverted(File);
+    const double HeldByOpenCv = RateSideBySide(File, nullptr, AtOnce, true).first;
     const double Held = RateSideBySide(File, nullptr, AtOnce).first;
     const auto [Alone, AloneRead] = Rate(File, [&](const cv::Mat& F) { return int(!ReadFrame(F, Options).Lines.empty()); });
     TFollower Follower(Options);
@@ -130,11 +158,12 @@ void BenchVideo(const char* What, const std::string& File, const TTestParameters
     const int CommandRead = ReadFiles(Command, Null, Null);
     const double Whole = Frames / Seconds(Start);
     std::fclose(Null);
-    std::printf("| %-14s | %5d | %7.1f | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f | %6.1f | %5.2f "
-                "(%zu) | %6.1f | %5.2f | %5.2f | %d, %d, %d, %d; %d |\n",
-                What, Frames, Decode, Held, Alone, Alone / Decode, Followed, Followed / Decode, Follower.Searches(),
-                FollowedAhead, FollowedAhead / Decode, Parallel, Parallel / Decode, AtOnce, Whole, Whole / Decode,
-                Whole / Held, AloneRead, FollowedRead, AheadRead, ParallelRead, CommandRead);
+    std::printf("| %-14s | %5d | %7.1f | %7.1f | %7.1f | %7.1f | %5.1f | %5.2f | %6.1f | %5.2f | %4ld | %6.1f | %5.2f "
+                "| %6.1f | %5.2f (%zu) | %6.1f | %5.2f | %5.2f | %5.2f | %d, %d, %d, %d; %d |\n",
+                What, Frames, Decode, Unconverted, HeldByOpenCv, Held, Alone, Alone / Decode, Followed,
+                Followed / Decode, Follower.Searches(), FollowedAhead, FollowedAhead / Decode, Parallel,
+                Parallel / Decode, AtOnce, Whole, Whole / Decode, Whole / Unconverted, Whole / Held, AloneRead,
+                FollowedRead, AheadRead, ParallelRead, CommandRead);
 }
 
 } // namespace
@@ -165,10 +194,11 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "bench_Reader: no MP4 encoder\n");
         return 1;
     }
-    std::printf("| video | frames | decode/s | decoded and held/s | read/s | ratio | followed/s | ratio | searches | "
-                "decoded ahead, followed/s | ratio | side by side/s | ratio (frames at once) | ReadFiles/s | ratio | "
-                "to held | frames read (alone, followed, decoded ahead, side by side; ReadFiles: showing the pattern) "
-                "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
+    std::printf("| video | frames | decode/s (OpenCV) | FFmpeg, not converted/s | decoded and held/s (OpenCV) | "
+                "decoded and held/s | read/s | ratio | followed/s | ratio | searches | decoded ahead, followed/s | "
+                "ratio | side by side/s | ratio (frames at once) | ReadFiles/s | ratio | to not converted | to held | "
+                "frames read (alone, followed, decoded ahead, side by side; ReadFiles: showing the pattern) "
+                "|\n|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|---|\n");
     BenchVideo("1080p, 60 fps", Hd, P);
     BenchVideo("720p, 240 fps", Slow, P);
 

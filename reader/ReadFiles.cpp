@@ -394,9 +394,15 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
         const double FrameCount = Video->get(cv::CAP_PROP_FRAME_COUNT);
         // Frames are decoded on a thread of their own while the ones before them are read; the output stays in the
         // video's order. Frames followed on one geometry are read a few at once, side by side.
-        std::size_t AtOnce = FramesReadAtOnce(cv::Size(int(Video->get(cv::CAP_PROP_FRAME_WIDTH)),
-                                                       int(Video->get(cv::CAP_PROP_FRAME_HEIGHT))));
-        TFrameSource Source(std::move(Video), AtOnce + 4);
+        const cv::Size FrameSize(int(Video->get(cv::CAP_PROP_FRAME_WIDTH)), int(Video->get(cv::CAP_PROP_FRAME_HEIGHT)));
+        std::size_t AtOnce = FramesReadAtOnce(FrameSize);
+        // FFmpeg's libraries decode it where they can, its frames turned into pictures on threads apart from the
+        // decoder's; else (OpenCV's own MJPEG reader) the frames come from OpenCV.
+        std::unique_ptr<TVideoFile> Decoder = TVideoFile::Open(File);
+        if (Decoder)
+            Video.reset();
+        TFrameSource Source = Decoder ? TFrameSource(std::move(Decoder), AtOnce + 4, TFrameSource::ConvertersFor(FrameSize))
+                                      : TFrameSource(std::move(Video), AtOnce + 4);
         std::vector<TDecodedFrame> Frames(1);
         if (!Source.Next(Frames[0])) {
             std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());

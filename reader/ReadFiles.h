@@ -52,8 +52,8 @@ bool ParseReadCommand(const std::vector<std::string>& Arguments, TReadCommand& C
 // too. The number of frames that showed the pattern (a sweep, the flash or the black window).
 int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TReadReport* Report = nullptr);
 
-// The time stamp of a video's frame where the decoder gave none (the frames drained from it at the end come with
-// 0) or one that goes back: the one before plus a frame at the stream's rate, else at the last interval seen.
+// The time stamp of a video's frame where the decoder gave none (it gives 0 then: a file without time stamps, or
+// OpenCV's own reader on the frames drained from the decoder at the end) or one that goes back: the one before plus a frame at the stream's rate, else at the last interval seen.
 double FrameTime(double DecoderMs, long Number, double PreviousMs, double BeforePreviousMs, double Fps);
 
 // The progress line of a video: its file, the frames read, of how many where the container says (Total; 0 or less

@@ -243,8 +243,8 @@ void TestReaderSummary::FrameTimes()
 
 void TestReaderSummary::DrainedFramesOfAnH264Video()
 {
-    // An H.264 encoder holds frames back to order them; the last ones the decoder gives up at the end come without
-    // a time stamp of their own.
+    // An H.264 encoder holds frames back to order them; the last ones the decoder gives up only at the end, and
+    // they keep their times as the others do.
     QTemporaryDir Dir;
     const std::string File = Dir.filePath("drained.mp4").toStdString();
     const TTestParameters P{1000, 20, 640, 20};
