@@ -1,5 +1,7 @@
 #include "VideoFile.h"
 
+#include "PictureFile.h"
+
 extern "C" {
 #include <libavcodec/avcodec.h>
 #include <libavformat/avformat.h>
@@ -98,6 +100,12 @@ std::shared_ptr<const TVideoFile::TFrame> TVideoFile::Decode(double& Ms)
     while (!S.Ended) {
         const int Received = avcodec_receive_frame(S.Codec, Out->Frame);
         if (Received == 0) {
+            // The header's size is checked before the file is read; a stream whose frames grow past the reader's
+            // limit later ends there.
+            if (double(Out->Frame->width) * double(Out->Frame->height) > PictureLimitPixels) {
+                S.Ended = true;
+                break;
+            }
             const AVStream& Stream = *S.Format->streams[S.Stream];
             std::int64_t Pts = Out->Frame->best_effort_timestamp;
             if (Pts == AV_NOPTS_VALUE)
