@@ -164,9 +164,10 @@ bool TVideoFile::TConverter::Convert(const TFrame& Frame, cv::Mat& Bgr)
     if (!State->Context)
         return false;
     cv::Mat& Into = Frame.Rotation == 0 ? Bgr : State->Turned;
-    // swscale's converters write whole blocks of pixels: each row is given room up to a multiple of 64 pixels,
-    // as OpenCV's own reader gives them (else the last pixels of a row whose width is no multiple of 8 come out
-    // otherwise), and the picture is that buffer's first columns.
+    // Each row is given room up to a multiple of 64 pixels, and the picture is that buffer's first columns: so
+    // the pictures come out byte for byte as OpenCV's own reader gives them. In rows without that room, swscale
+    // ends a row whose width is no multiple of 8 on another path (at a width of 2004 its last 4 pixels came out up
+    // to 43 levels off).
     const int Room = (F.width + 63) / 64 * 64;
     if (Into.rows != F.height || Into.cols != F.width || Into.step[0] != std::size_t(Room) * 3 || !Into.u ||
         Into.u->refcount != 1)
