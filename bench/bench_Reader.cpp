@@ -71,7 +71,6 @@ template <class TRead> std::pair<double, int> Rate(const std::string& File, TRea
     return {Frames / Seconds(Start), Readings};
 }
 
-// The same with the video decoded on a thread of its own while the frames before are read.
 // FFmpeg's libraries decoding alone, the frames as they come from the decoder and not turned into pictures.
 double RateUnconverted(const std::string& File)
 {
@@ -93,6 +92,7 @@ std::unique_ptr<TFrameSource> Source(const std::string& File, std::size_t Ahead,
     return std::make_unique<TFrameSource>(TVideoFile::Open(File), Ahead, TFrameSource::ConvertersFor(Size));
 }
 
+// Rate's count with the video decoded on threads of its own while the frames before are read.
 template <class TRead> std::pair<double, int> RateDecodedAhead(const std::string& File, TRead Read)
 {
     const auto Start = std::chrono::steady_clock::now();

@@ -401,8 +401,9 @@ int ReadFiles(const TReadCommand& Command, std::FILE* Out, std::FILE* Err, TRead
         std::unique_ptr<TVideoFile> Decoder = TVideoFile::Open(File);
         if (Decoder)
             Video.reset();
-        TFrameSource Source = Decoder ? TFrameSource(std::move(Decoder), AtOnce + 4, TFrameSource::ConvertersFor(FrameSize))
-                                      : TFrameSource(std::move(Video), AtOnce + 4);
+        TFrameSource Source = Decoder
+                                  ? TFrameSource(std::move(Decoder), AtOnce + 4, TFrameSource::ConvertersFor(FrameSize))
+                                  : TFrameSource(std::move(Video), AtOnce + 4);
         std::vector<TDecodedFrame> Frames(1);
         if (!Source.Next(Frames[0])) {
             std::fprintf(Err, "%s: not an image or video that can be decoded\n", File.c_str());

@@ -119,7 +119,8 @@ std::shared_ptr<const TVideoFile::TFrame> TVideoFile::Decode(double& Ms)
             Out->Rotation = S.Rotation;
             return Out;
         }
-        if (Received == AVERROR_EOF || (Received != AVERROR(EAGAIN)) || S.Flushed) {
+        // (At the end, or a decoder that gives up.)
+        if (Received != AVERROR(EAGAIN) || S.Flushed) {
             S.Ended = true;
             break;
         }

@@ -213,7 +213,8 @@ void TestFrameSource::TurnedVideo()
     if (Ffmpeg.isEmpty())
         QSKIP("no ffmpeg to mark a video as filmed turned");
     QTemporaryDir Dir;
-    const std::string File = WriteVideo(Dir, "plain.mp4", cv::VideoWriter::fourcc('a', 'v', 'c', '1'), cv::Size(160, 96), 5);
+    const std::string File =
+        WriteVideo(Dir, "plain.mp4", cv::VideoWriter::fourcc('a', 'v', 'c', '1'), cv::Size(160, 96), 5);
     if (File.empty())
         QSKIP("no H.264 encoder");
     // A phone held upright films its frames on their side and says in the file how they are to be shown.
@@ -241,9 +242,10 @@ void TestFrameSource::TurnedVideo()
         cv::rotate(P.Picture, Expected, cv::ROTATE_90_COUNTERCLOCKWISE);
         QVERIFY(cv::norm(U.Picture, Expected, cv::NORM_INF) == 0);
         // And as the player shows it (its own conversion to BGR may differ by a level or two).
-        if (Frames == 0)
-            QVERIFY2(cv::norm(U.Picture, AsShown, cv::NORM_L1) / double(AsShown.total() * 3) < 2,
-                     qPrintable(QString::number(cv::norm(U.Picture, AsShown, cv::NORM_L1) / double(AsShown.total() * 3))));
+        if (Frames == 0) {
+            const double MeanLevels = cv::norm(U.Picture, AsShown, cv::NORM_L1) / double(AsShown.total() * 3);
+            QVERIFY2(MeanLevels < 2, qPrintable(QString::number(MeanLevels)));
+        }
         ++Frames;
     }
     QCOMPARE(Frames, 5);
