@@ -65,6 +65,23 @@ double Percentile(std::vector<double> V, double Q)
     return V[K];
 }
 
+std::pair<double, double> Percentiles(std::vector<double> V, double Q1, double Q2)
+{
+    if (V.empty())
+        return {0, 0};
+    // (The second is picked from the samples above the first, where it stands above: the same sample as
+    // Percentile picks, with the first's work not done again.)
+    auto At = [&](double Q) { return std::min(V.size() - 1, std::size_t(Q * double(V.size() - 1) + 0.5)); };
+    const std::size_t K1 = At(Q1), K2 = At(Q2);
+    std::nth_element(V.begin(), V.begin() + std::ptrdiff_t(K1), V.end());
+    const double First = V[K1];
+    if (K2 > K1)
+        std::nth_element(V.begin() + std::ptrdiff_t(K1) + 1, V.begin() + std::ptrdiff_t(K2), V.end());
+    else if (K2 < K1)
+        std::nth_element(V.begin(), V.begin() + std::ptrdiff_t(K2), V.begin() + std::ptrdiff_t(K1));
+    return {First, V[K2]};
+}
+
 double Median(std::vector<double> V) { return Percentile(std::move(V), 0.5); }
 
 std::optional<TStraightFit> FitStraight(const std::vector<std::pair<double, double>>& Points)

@@ -65,6 +65,8 @@ std::optional<TStraightFit> FitStraight(const std::vector<std::pair<double, doub
 
 // The Q quantile of V (0 to 1), the nearest sample; 0 for none.
 double Percentile(std::vector<double> V, double Q);
+// Percentile at Q1 and at Q2, from one copy.
+std::pair<double, double> Percentiles(std::vector<double> V, double Q1, double Q2);
 double Median(std::vector<double> V);
 
 } // namespace Reading

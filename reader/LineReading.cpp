@@ -476,7 +476,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const double TickWidth = HalfMaximumWidth(TickShape, 0) * (2 * ProfileReach / (ProfileBins - 1));
         const double Pixel = PixelKnown ? WindowPixel / Slope : std::min(2 * HalfPixel, TickWidth);
         if (Slope > 0) {
-            const double Bar = BarWidth(Median(HalfWidths) / Slope, TickWidth, PixelKnown ? Pixel : 0);
             // Under a blur wide against the line, a line measured a little too wide at half its height would be
             // a smear of pixels, and a tick's shape comes out narrower than the camera made it where its
             // neighbours' blur is taken off: the line must be wider than a tick by a pixel and SmearBlur of the
@@ -484,11 +483,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // And a tick from the window's edges, where what lies beyond them widens it.
             const double LineWidth = Median(HalfWidths) / Slope;
             const bool Inside = Centre - LineWidth / 2 > 1 && Centre + LineWidth / 2 < RightEdge - 1;
-            if (Inside && Bar > (2 + SmearPixels) * Pixel && (Bar - 2 * Pixel) * Slope >= SmearPicturePixels &&
-                LineWidth > (1 + SmearBlur) * TickWidth + Pixel && (PixelKnown || Bar > 3 * TickWidth)) {
-                Excess = (Bar - Pixel) / 2;
-                Smear = Bar - 2 * Pixel;
-                SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
+            // (The bar's width, which takes some solving, only for a line wide enough to be smeared.)
+            if (Inside && LineWidth > (1 + SmearBlur) * TickWidth + Pixel) {
+                const double Bar = BarWidth(LineWidth, TickWidth, PixelKnown ? Pixel : 0);
+                if (Bar > (2 + SmearPixels) * Pixel && (Bar - 2 * Pixel) * Slope >= SmearPicturePixels &&
+                    (PixelKnown || Bar > 3 * TickWidth)) {
+                    Excess = (Bar - Pixel) / 2;
+                    Smear = Bar - 2 * Pixel;
+                    SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
+                }
             }
         }
         const double Start = Centre - Excess;

@@ -21,8 +21,7 @@ std::vector<TPeak> Peaks(const std::vector<double>& Raw, double MinContrast, dou
         const double L = Raw[std::size_t(std::max(I - 1, 0))], R = Raw[std::size_t(std::min(I + 1, N - 1))];
         P[std::size_t(I)] = 0.25 * L + 0.5 * Raw[std::size_t(I)] + 0.25 * R;
     }
-    const double Background = Percentile(P, 0.3);
-    const double Bright = Percentile(P, Top);
+    const auto [Background, Bright] = Percentiles(P, 0.3, Top);
     if (Bright - Background < MinContrast)
         return Out;
     const double Threshold = Background + Level * (Bright - Background);

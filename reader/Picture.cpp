@@ -3,6 +3,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -113,14 +114,11 @@ void ConvertRow(const std::uint8_t* Row, float* To, int Samples, const float* Ga
 #endif
 }
 
-// The picture in floats of 0 to 1, each channel stretched so that its brightest thousandth reaches 1: a white
-// balance that makes the white ticks white again. Written into Out, whose buffer is reused where it has the
-// picture's size already (a video's frames, one after another).
-void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Brightest)
+// The brightest thousandth, from a quarter of the pixels: two histograms for alternate ones, so that a run of
+// pixels of one value (a black window) counts into two places by turns rather than waiting on one. The rows are
+// counted in bands, on the machine's cores, each band into histograms of its own, added up after.
+TWhiteBalance Balanced(const cv::Mat& Bgr)
 {
-    // The brightest thousandth, from a quarter of the pixels: two histograms for alternate ones, so that a run of
-    // pixels of one value (a black window) counts into two places by turns rather than waiting on one. The rows
-    // are counted in bands, on the machine's cores, each band into histograms of its own, added up after.
     struct TCount {
         int Histogram[2][3][256] = {};
         double Total = 0;
@@ -163,9 +161,8 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
     }
     const auto& Histogram = All.Histogram;
     const double Total = All.Total;
-    Brightest = 0;
+    TWhiteBalance Balance;
     // Each channel's levels at its gain, clipped at 1.5.
-    float Gain[3];
     for (int C = 0; C < 3; ++C) {
         double Above = 0;
         int Top = 255;
@@ -174,9 +171,16 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
             if (Above >= Total * 0.001)
                 break;
         }
-        Brightest = std::max(Brightest, double(Top));
-        Gain[C] = float(1.0 / std::max(Top, 24));
+        Balance.Brightest = std::max(Balance.Brightest, double(Top));
+        Balance.Gain[C] = float(1.0 / std::max(Top, 24));
     }
+    return Balance;
+}
+
+// The picture in floats at the gains of Balance, written into Out, whose buffer is reused where it has the
+// picture's size already (a video's frames, one after another).
+void Normalised(const cv::Mat& Bgr, const TWhiteBalance& Balance, cv::Mat3f& Out, cv::Rect Region)
+{
     Out.create(Bgr.rows, Bgr.cols);
     Region = Region.empty() ? cv::Rect(0, 0, Bgr.cols, Bgr.rows) : Region & cv::Rect(0, 0, Bgr.cols, Bgr.rows);
     // A region larger than the caches is written past them: read back into them first, each line of the buffer
@@ -185,10 +189,11 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
     const bool Stream = 12.0 * Region.area() > CachedBytes;
     // (In bands of rows on the machine's cores; each band's stores past the caches are fenced before it ends, so
     // that the thread that reads them next sees them.)
+    constexpr int Bands = 8;
     cv::parallel_for_(cv::Range(Region.y, Region.br().y), [&](const cv::Range& Rows) {
         for (int Y = Rows.start; Y < Rows.end; ++Y)
             ConvertRow(Bgr.ptr<std::uint8_t>(Y) + 3 * Region.x, Out.ptr<float>(Y) + 3 * Region.x, 3 * Region.width,
-                       Gain, Stream);
+                       Balance.Gain, Stream);
 #if defined(__SSE2__)
         if (Stream)
             _mm_sfence();
@@ -196,18 +201,69 @@ void Normalised(const cv::Mat& Bgr, cv::Mat3f& Out, cv::Rect Region, double& Bri
     }, Bands);
 }
 
+// The picture made on demand that the stages on this thread read, where there is one.
+thread_local TMadeOnDemand* OnDemand = nullptr;
+
 } // namespace
 
-TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into, cv::Rect Region)
+TStage<TWhiteBalance> WhiteBalance(const cv::Mat& Bgr)
 {
     if (Bgr.empty() || Bgr.type() != CV_8UC3 || Bgr.cols < 32 || Bgr.rows < 32)
         return TRefusal{TSeen::None, "the picture is empty or too small"};
-    double Brightest = 0;
-    cv::Mat3f Picture = Into;
-    Normalised(Bgr, Picture, Region, Brightest);
-    if (Brightest < 24)
+    const TWhiteBalance Balance = Balanced(Bgr);
+    if (Balance.Brightest < 24)
         return TRefusal{TSeen::None, "the picture is dark all over"};
+    return Balance;
+}
+
+TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into, cv::Rect Region)
+{
+    const TStage<TWhiteBalance> Balance = WhiteBalance(Bgr);
+    if (!Balance)
+        return Balance.Refusal();
+    cv::Mat3f Picture = Into;
+    Normalised(Bgr, *Balance, Picture, Region);
     return Picture;
+}
+
+void ConvertPart(const cv::Mat& Bgr, const TWhiteBalance& Balance, cv::Mat3f& Out, cv::Rect Part)
+{
+    for (int Y = Part.y; Y < Part.br().y; ++Y)
+        ConvertRow(Bgr.ptr<std::uint8_t>(Y) + 3 * Part.x, Out.ptr<float>(Y) + 3 * Part.x, 3 * Part.width,
+                   Balance.Gain, false);
+}
+
+TLookingAt::TLookingAt(TMadeOnDemand& Made) : Before(OnDemand) { OnDemand = &Made; }
+
+TLookingAt::~TLookingAt() { OnDemand = Before; }
+
+void Looking(const cv::Mat3f& Picture, cv::Rect Box)
+{
+    if (OnDemand && OnDemand->Picture().data == Picture.data)
+        OnDemand->Make(Box);
+}
+
+void Looking(const cv::Mat3f& Picture, Point2d A, Point2d B)
+{
+    if (!OnDemand || OnDemand->Picture().data != Picture.data)
+        return;
+    // In pieces, each with the pixels around it that its samples are interpolated from: a slanting segment's
+    // box would take in far more than it passes.
+    constexpr double Piece = 16, Around = 2; // picture pixels
+    const double Length = Norm(B - A);
+    if (!std::isfinite(Length) || Length > 1e6) {
+        OnDemand->Make(cv::Rect(0, 0, Picture.cols, Picture.rows));
+        return;
+    }
+    const int Pieces = std::max(1, int(std::ceil(Length / Piece)));
+    for (int I = 0; I < Pieces; ++I) {
+        const Point2d P = A + (B - A) * (double(I) / Pieces), Q = A + (B - A) * (double(I + 1) / Pieces);
+        // (Far outside the picture, nothing is made: the box is clipped to the picture, and what it spans there.)
+        const double X0 = std::clamp(std::min(P.x, Q.x), -1e6, 1e6), X1 = std::clamp(std::max(P.x, Q.x), -1e6, 1e6);
+        const double Y0 = std::clamp(std::min(P.y, Q.y), -1e6, 1e6), Y1 = std::clamp(std::max(P.y, Q.y), -1e6, 1e6);
+        OnDemand->Make(cv::Rect(cv::Point(int(std::floor(X0 - Around)), int(std::floor(Y0 - Around))),
+                                cv::Point(int(std::floor(X1 + Around)) + 2, int(std::floor(Y1 + Around)) + 2)));
+    }
 }
 
 // Samples the picture along the segment A-B, Steps samples.
@@ -225,6 +281,7 @@ void Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps, TSampleBu
     Out.assign(std::size_t(std::max(Steps, 0)), cv::Vec3f(0, 0, 0));
     if (Steps <= 0)
         return;
+    Looking(Picture, A, B);
     Buffers.MapX.create(1, Steps, CV_32F);
     Buffers.MapY.create(1, Steps, CV_32F);
     const Point2d D = (B - A) * (1.0 / std::max(Steps - 1, 1));

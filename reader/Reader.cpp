@@ -1,5 +1,6 @@
 #include "Reader.h"
 
+#include "FrameOnDemand.h"
 #include "Lens.h"
 #include "LineReading.h"
 #include "Marks.h"
@@ -211,42 +212,30 @@ TFollower::TFollower(TReadOptions Options) : Options(std::move(Options)) {}
 
 TFollower::~TFollower() = default;
 
-std::optional<TFrameReading> TFollower::ReadKept(const cv::Mat& Bgr, TBuffers& B) const
+std::optional<TFrameReading> TFollower::ReadKept(const cv::Mat& Bgr, TFrameOnDemand& Frame) const
 {
     if (!Kept || Bgr.size() != Kept->Size)
         return std::nullopt;
-    // Only the part of the frame that the checks and reading look at is turned into floats (and straightened);
-    // the rest of the buffers is black.
-    const cv::Rect Taken = Kept->Taken, Around = Kept->Around;
-    if (B.FrameWritten != Taken || B.Frame.size() != Bgr.size())
-        B.Frame.create(Bgr.size()), B.Frame.setTo(cv::Scalar::all(0));
-    const TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, B.Frame, Taken);
-    B.FrameWritten = Taken;
-    if (!Picture)
+    // Only the part of the frame that the checks and reading look at is turned into floats (and straightened),
+    // as they look at it; the rest of the buffers is black.
+    if (!Frame.Begin(Bgr, Kept->Taken, Kept->Around, Kept->Lens.K != 0 ? &Kept->Maps : nullptr))
         return std::nullopt;
-    B.Frame = *Picture;
-    cv::Mat3f Straight = *Picture;
-    if (Kept->Lens.K != 0) {
-        if (B.StraightWritten != Around || B.Straightened.size() != Bgr.size())
-            B.Straightened.create(Bgr.size()), B.Straightened.setTo(cv::Scalar::all(0));
-        Straight = B.Straightened = Undistorted(*Picture, Kept->Maps, B.Straightened, Around);
-        B.StraightWritten = Around;
-    }
-    if (!(YellowShare(Straight, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Straight, Kept->Scales)))
+    const TLookingAt Looking(Frame);
+    const cv::Mat3f& Picture = Frame.Picture();
+    if (!(YellowShare(Picture, Kept->Pattern) >= HoldYellow * Kept->Yellow && ScalesHold(Picture, Kept->Scales)))
         return std::nullopt;
-    return ReadOn(Straight, *Kept, Options);
+    return ReadOn(Picture, *Kept, Options);
 }
 
 TFrameReading TFollower::SearchAnew(const cv::Mat& Bgr)
 {
     TFrameReading Result;
-    const TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Own.Frame);
-    Own.FrameWritten = {};
+    const TStage<cv::Mat3f> Picture = NormalisedPicture(Bgr, Whole);
     if (Refused(Picture, Result)) {
         Kept.reset();
         return Result;
     }
-    Own.Frame = *Picture;
+    Whole = *Picture;
     ++SearchCount;
     auto Found = std::make_unique<TKept>();
     Result = Search(*Picture, Options, *Found);
@@ -261,7 +250,9 @@ TFrameReading TFollower::Read(const cv::Mat& Bgr)
 {
     // The frame shows the kept pattern where it was: read on its geometry. Else it shows the pattern elsewhere,
     // or none was kept: searched for anew.
-    std::optional<TFrameReading> On = ReadKept(Bgr, Own);
+    if (!Own)
+        Own = std::make_unique<TFrameOnDemand>();
+    std::optional<TFrameReading> On = ReadKept(Bgr, *Own);
     return On ? std::move(*On) : SearchAnew(Bgr);
 }
 
@@ -275,11 +266,11 @@ std::vector<TFrameReading> TFollower::Read(const std::vector<cv::Mat>& Frames)
         const std::size_t From = Out.size();
         std::fill(On.begin() + std::ptrdiff_t(From), On.end(), std::nullopt);
         if (Kept) {
-            if (Side.size() < Count - From)
-                Side.resize(Count - From);
+            while (Side.size() < Count - From)
+                Side.push_back(std::make_unique<TFrameOnDemand>());
             cv::parallel_for_(cv::Range(int(From), int(Count)), [&](const cv::Range& Range) {
                 for (int F = Range.start; F < Range.end; ++F)
-                    On[std::size_t(F)] = ReadKept(Frames[std::size_t(F)], Side[std::size_t(F) - From]);
+                    On[std::size_t(F)] = ReadKept(Frames[std::size_t(F)], *Side[std::size_t(F) - From]);
             }, double(Count - From));
         }
         for (std::size_t F = From; F < Count && On[F]; ++F)

@@ -15,6 +15,10 @@
 #include <string>
 #include <vector>
 
+namespace Reading {
+class TFrameOnDemand;
+}
+
 // The labels' digits as the window draws them, in window pixels: each a mask of Advance by Height (1 where the
 // glyph covers), row 0 at the top of the label's black box, which is Height high and as wide as the digits'
 // advances together.
@@ -75,22 +79,18 @@ public:
     struct TKept;
 
 private:
-    // A frame's buffers, in floats and straightened, reused from frame to frame, and the part of each that holds
-    // the last frame (empty: the whole).
-    struct TBuffers {
-        cv::Mat3f Frame, Straightened;
-        cv::Rect FrameWritten, StraightWritten;
-    };
-    // The frame read on the kept geometry; none where there is none, or the frame does not show it as it was.
-    std::optional<TFrameReading> ReadKept(const cv::Mat& Bgr, TBuffers& Buffers) const;
+    // The frame read on the kept geometry, turned into floats (and straightened) in Frame's buffers part by part as
+    // it is looked at; none where there is no geometry, or the frame does not show it as it was.
+    std::optional<TFrameReading> ReadKept(const cv::Mat& Bgr, Reading::TFrameOnDemand& Frame) const;
     // The frame searched whole, and its geometry kept where it was found whole.
     TFrameReading SearchAnew(const cv::Mat& Bgr);
 
     TReadOptions Options;
     std::unique_ptr<TKept> Kept;
     long SearchCount = 0;
-    TBuffers Own;               // one frame's
-    std::vector<TBuffers> Side; // each of the frames read side by side
+    cv::Mat3f Whole;                                            // a frame searched whole, in floats
+    std::unique_ptr<Reading::TFrameOnDemand> Own;               // one frame's buffers
+    std::vector<std::unique_ptr<Reading::TFrameOnDemand>> Side; // each of the frames' read side by side
 };
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),

@@ -456,6 +456,7 @@ double YellowShare(const cv::Mat3f& Picture, const TPattern& Pattern)
             const int X = int(std::lround(Q.x)), Y = int(std::lround(Q.y));
             // The line may stand a pixel off the sample under blur: its brightest neighbour tells.
             bool Any = false;
+            Looking(Picture, cv::Rect(X, Y - 1, 1, 3));
             for (int D = -1; D <= 1 && !Any; ++D)
                 Any = X >= 0 && X < Picture.cols && Y + D >= 0 && Y + D < Picture.rows && IsYellow(Picture(Y + D, X), true);
             Yellow += Any;

@@ -1,6 +1,7 @@
 // The reader's stages one by one, on small pictures made for each: what each finds, and what it refuses.
 
 #include "DigitGlyphs.h"
+#include "FrameOnDemand.h"
 #include "Geometry.h"
 #include "Lens.h"
 #include "LineReading.h"
@@ -19,6 +20,7 @@
 #include <QTest>
 
 #include <cmath>
+#include <cstring>
 
 using namespace Reading;
 
@@ -49,6 +51,8 @@ private slots:
     void WhiteBalanceSeesThinLines();
     void EveryPixelAtItsChannelsGain_data();
     void EveryPixelAtItsChannelsGain();
+    void FrameMadeWhereItIsLookedAt_data();
+    void FrameMadeWhereItIsLookedAt();
     void StripsFoundOrRefused_data();
     void StripsFoundOrRefused();
     void StripsPartedWhereAllBreak_data();
@@ -284,6 +288,63 @@ void TestReaderStages::EveryPixelAtItsChannelsGain()
                 Wrong += (*P)(Y, X)[C] != Expected;
             }
     QCOMPARE(Wrong, 0);
+}
+
+void TestReaderStages::FrameMadeWhereItIsLookedAt_data()
+{
+    QTest::addColumn<double>("K");
+    QTest::newRow("as taken") << 0.0;
+    QTest::newRow("through a barrel lens") << -0.12;
+}
+
+void TestReaderStages::FrameMadeWhereItIsLookedAt()
+{
+    // Frames of noise, each with its own brightest, read into one buffer made as it is looked at: every sample
+    // along a segment, and every profile across a mark, is the one that the frame converted whole gives (black
+    // outside the part kept, straightened where there is a lens), to the last bit; this frame's, not the one's
+    // before, where both were looked at, and black where the frame before kept all of itself. The segments cross
+    // the part's edges, tiles' edges, and run beyond the picture.
+    QFETCH(double, K);
+    const cv::Size Size(403, 301);
+    const cv::Rect All(cv::Point(0, 0), Size), Part(37, 23, 301, 203), PartAround(45, 30, 280, 190);
+    TLens Lens;
+    Lens.K = K;
+    Lens.Centre = Point2d(Size.width / 2.0, Size.height / 2.0);
+    Lens.Radius = std::hypot(Size.width, Size.height) / 2;
+    const TLensMaps Maps = LensMaps(Size, Lens);
+    const std::vector<std::pair<Point2d, Point2d>> Segments{
+        {{40, 30}, {300, 31}},    {{100, 20}, {140, 200}}, {{36.5, 50.25}, {36.5, 120.75}}, {{320, 100}, {500, 150}},
+        {{-50, -20}, {60, 40}},   {{200, 90}, {200.4, 90.3}}, {{63.9, 27.99}, {96.01, 28.01}}, {{10, 250}, {390, 10}}};
+    TFrameOnDemand Frame;
+    for (int Which = 0; Which < 3; ++Which) {
+        const cv::Rect Taken = Which == 0 ? All : Part, Around = K == 0 ? Taken : Which == 0 ? All : PartAround;
+        cv::Mat Bgr(Size, CV_8UC3);
+        cv::RNG Random(11 + Which);
+        Random.fill(Bgr, cv::RNG::UNIFORM, 0, 160);
+        Bgr.at<cv::Vec3b>(150, 200) = cv::Vec3b(250, 220, 190 - 40 * Which);
+        const TStage<cv::Mat3f> Whole = NormalisedPicture(Bgr);
+        QVERIFY(Whole);
+        cv::Mat3f Kept(Size, cv::Vec3f(0, 0, 0));
+        (*Whole)(Taken).copyTo(Kept(Taken));
+        const cv::Mat3f Expected = K != 0 ? Undistorted(Kept, Maps, cv::Mat3f(Size, cv::Vec3f(0, 0, 0)), Around) : Kept;
+        QVERIFY(Frame.Begin(Bgr, Taken, Around, K != 0 ? &Maps : nullptr));
+        const TLookingAt Looking(Frame);
+        for (const auto& [A, B] : Segments) {
+            const int Steps = int(Norm(B - A) * 2) + 2;
+            const std::vector<cv::Vec3f> Made = Sample(Frame.Picture(), A, B, Steps), Truth = Sample(Expected, A, B, Steps);
+            QVERIFY2(std::memcmp(Made.data(), Truth.data(), Made.size() * sizeof(cv::Vec3f)) == 0,
+                     QByteArray::number(A.x) + "," + QByteArray::number(A.y));
+            TGapMark Mark;
+            Mark.Where = (A + B) * 0.5;
+            Mark.Along = Unit(B - A);
+            Mark.Reach = 9;
+            Mark.Width = 3;
+            const Point2d Up(-Mark.Along.y, Mark.Along.x);
+            QCOMPARE(LineHalfWidth(Frame.Picture(), Mark, Up), LineHalfWidth(Expected, Mark, Up));
+        }
+    }
+    // Refused as the whole frame is: dark all over.
+    QVERIFY(!Frame.Begin(cv::Mat(Size, CV_8UC3, cv::Scalar::all(10)), Part, Part, nullptr));
 }
 
 void TestReaderStages::StripsFoundOrRefused_data()
