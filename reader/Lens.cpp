@@ -79,24 +79,27 @@ double Straightness(const TGroups& Groups, const TLens& Lens, double Sigma)
 TGroups Group(const std::vector<cv::Point>& Yellow, const TPattern& Pattern, const TLens& Lens,
               const TGroups* Before)
 {
-    std::vector<TLine> Lines;
-    for (std::size_t S = 0; S < Pattern.Strips.size(); ++S) {
-        const TStrip& Strip = Pattern.Strips[S];
-        if (!Before || (*Before)[S].size() < 20) {
-            Lines.push_back({Lens.Undistort(Strip.Yellow.Line.P),
-                             Unit(Lens.Undistort(Strip.Yellow.Line.Point(10)) - Lens.Undistort(Strip.Yellow.Line.P))});
-            continue;
+    // (Each strip's line on a thread of its own: a robust fit through thousands of points takes a while.)
+    std::vector<TLine> Lines(Pattern.Strips.size());
+    cv::parallel_for_(cv::Range(0, int(Lines.size())), [&](const cv::Range& Range) {
+        for (std::size_t S = std::size_t(Range.start); S < std::size_t(Range.end); ++S) {
+            const TStrip& Strip = Pattern.Strips[S];
+            if (!Before || (*Before)[S].size() < 20) {
+                Lines[S] = {Lens.Undistort(Strip.Yellow.Line.P),
+                            Unit(Lens.Undistort(Strip.Yellow.Line.Point(10)) - Lens.Undistort(Strip.Yellow.Line.P))};
+                continue;
+            }
+            std::vector<cv::Point2f> U;
+            const std::vector<Point2d>& Own = (*Before)[S];
+            const std::size_t Step = std::max<std::size_t>(1, Own.size() / FitPoints);
+            for (std::size_t I = 0; I < Own.size(); I += Step)
+                U.emplace_back(Lens.Undistort(Own[I]));
+            cv::Vec4f F;
+            cv::fitLine(U, F, cv::DIST_HUBER, 0, 0.01, 0.01);
+            Point2d D(F[0], F[1]);
+            Lines[S] = {Point2d(F[2], F[3]), Unit(D.x < 0 ? -D : D)};
         }
-        std::vector<cv::Point2f> U;
-        const std::vector<Point2d>& Own = (*Before)[S];
-        const std::size_t Step = std::max<std::size_t>(1, Own.size() / FitPoints);
-        for (std::size_t I = 0; I < Own.size(); I += Step)
-            U.emplace_back(Lens.Undistort(Own[I]));
-        cv::Vec4f F;
-        cv::fitLine(U, F, cv::DIST_HUBER, 0, 0.01, 0.01);
-        Point2d D(F[0], F[1]);
-        Lines.push_back({Point2d(F[2], F[3]), Unit(D.x < 0 ? -D : D)});
-    }
+    });
     TGroups Groups(Pattern.Strips.size());
     const std::size_t Every = std::max<std::size_t>(1, Yellow.size() / LensPoints);
     for (std::size_t I = 0; I < Yellow.size(); I += Every) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <map>
+#include <optional>
 #include <set>
 
 namespace Reading {
@@ -217,10 +218,10 @@ struct TLabels {
 // with those up to this many steps either way.
 constexpr int NumberingSteps = 4;
 
-// Which numbering the label's pixels read best as: its tick's number at the scales' numbering, or at one a few
-// label steps (five ticks) off, each times GridMs; counted in Labels.
-void CompareNumberings(TLabels& Labels, const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
-                       const TGlyphSet& Glyphs)
+// Which numbering the label's pixels read best as: its tick's number at the scales' numbering (0), or at one a
+// few label steps (five ticks) off, each times GridMs; none where no number of those could be compared.
+std::optional<int> BestNumbering(const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
+                                 const TGlyphSet& Glyphs)
 {
     double Best = -2;
     int Which = 0;
@@ -234,10 +235,9 @@ void CompareNumberings(TLabels& Labels, const cv::Mat1f& Gray, long long Tick, d
             Which = Steps;
         }
     }
-    if (Best > -2 && double(Tick) * GridMs >= 1) {
-        ++Labels.Numberings[Which];
-        ++Labels.Compared;
-    }
+    if (Best > -2 && double(Tick) * GridMs >= 1)
+        return Which;
+    return std::nullopt;
 }
 
 // The labels of one scale a strip, at the ticks numbered 5, 10, ... (and 0 and below where the scales are not
@@ -287,47 +287,85 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
             It = Blurred.emplace(Sigma, BlurGlyphs(Sharp, Sigma)).first;
         return It->second;
     };
-    auto Score = [&](double TickPixels, double Sigma) {
-        const TGlyphSet& Glyphs = GlyphsAt(Sigma);
-        double Sum = 0;
-        for (const TLabelSpot* S : Some)
-            Sum += ReadLabel(LabelPixels(Picture, *S, S->PerTick / TickPixels, WindowPixel, Glyphs), TickPixels, Glyphs)
-                       .Fit;
-        return Sum;
+    // Each (tick width, blur) tried scored by the fits of the labels of Some, added up in their order; all the
+    // labels of all those tried read side by side, on the machine's cores.
+    using TTried = std::pair<double, double>;
+    auto Scores = [&](const std::vector<TTried>& Tried) {
+        for (const TTried& T : Tried)
+            GlyphsAt(T.second);
+        const std::size_t Labels = Some.size();
+        std::vector<double> Fits(Tried.size() * Labels);
+        cv::parallel_for_(cv::Range(0, int(Fits.size())), [&](const cv::Range& Range) {
+            for (int I = Range.start; I < Range.end; ++I) {
+                const auto& [Width, Blur] = Tried[std::size_t(I) / Labels];
+                const TGlyphSet& Glyphs = Blurred.at(Blur);
+                const TLabelSpot& S = *Some[std::size_t(I) % Labels];
+                Fits[std::size_t(I)] =
+                    ReadLabel(LabelPixels(Picture, S, S.PerTick / Width, WindowPixel, Glyphs), Width, Glyphs).Fit;
+            }
+        });
+        std::vector<double> Sums(Tried.size(), 0.0);
+        for (std::size_t T = 0; T < Tried.size(); ++T)
+            for (std::size_t L = 0; L < Labels; ++L)
+                Sums[T] += Fits[T * Labels + L];
+        return Sums;
     };
     // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs; then the best of
-    // them refined, the blur at it, and the width again.
+    // them refined, the blur at it, and the width again. (The first best of each round is taken.)
     double TickPixels = Typical, Sigma = 1, Best = -1e9;
-    for (double S : {0.5, 1.2, 2.2})
-        for (double F = 0.75; F <= 1.3; F *= 1.04)
-            if (const double V = Score(Typical * F, S); V > Best) {
-                Best = V;
-                TickPixels = Typical * F;
-                Sigma = S;
-            }
-    auto BestTick = [&](double Reach) {
-        const double From = TickPixels / Reach, To = TickPixels * Reach;
-        for (double T = From; T <= To * 1.0001; T *= 1.01)
-            if (const double V = Score(T, Sigma); V > Best) {
-                Best = V;
-                TickPixels = T;
+    auto Take = [&](const std::vector<TTried>& Tried) {
+        const std::vector<double> Score = Scores(Tried);
+        for (std::size_t I = 0; I < Tried.size(); ++I)
+            if (Score[I] > Best) {
+                Best = Score[I];
+                TickPixels = Tried[I].first;
+                Sigma = Tried[I].second;
             }
     };
+    std::vector<TTried> Grid;
+    for (double S : {0.5, 1.2, 2.2})
+        for (double F = 0.75; F <= 1.3; F *= 1.04)
+            Grid.emplace_back(Typical * F, S);
+    Take(Grid);
+    auto BestTick = [&](double Reach) {
+        const double From = TickPixels / Reach, To = TickPixels * Reach;
+        std::vector<TTried> Tried;
+        for (double T = From; T <= To * 1.0001; T *= 1.01)
+            Tried.emplace_back(T, Sigma);
+        Take(Tried);
+    };
     BestTick(1.04);
+    std::vector<TTried> Blurs;
     for (double S : {0.3, 0.6, 0.9, 1.2, 1.6, 2.0, 2.5, 3.0})
-        if (const double V = Score(TickPixels, S); V > Best) {
-            Best = V;
-            Sigma = S;
-        }
+        Blurs.emplace_back(TickPixels, S);
+    Take(Blurs);
     BestTick(1.03);
+    // Every label read at that width and blur, side by side; counted in their order.
     const TGlyphSet& Glyphs = GlyphsAt(Sigma);
+    struct TRead {
+        TLabelRead Label;
+        std::optional<int> Numbering;
+    };
+    std::vector<TRead> Read(Spots.size());
+    cv::parallel_for_(cv::Range(0, int(Spots.size())), [&](const cv::Range& Range) {
+        for (int I = Range.start; I < Range.end; ++I) {
+            const TLabelSpot& S = Spots[std::size_t(I)];
+            const cv::Mat1f Gray = LabelPixels(Picture, S, S.PerTick / TickPixels, WindowPixel, Glyphs);
+            TRead& R = Read[std::size_t(I)];
+            R.Label = ReadLabel(Gray, TickPixels, Glyphs);
+            if (GridMs > 0)
+                R.Numbering = BestNumbering(Gray, S.Tick, GridMs, TickPixels, Glyphs);
+        }
+    });
     std::set<long long> InView;
-    for (const TLabelSpot& S : Spots) {
+    for (std::size_t I = 0; I < Spots.size(); ++I) {
+        const TLabelSpot& S = Spots[I];
+        const TLabelRead& R = Read[I].Label;
         InView.insert(S.Tick);
-        const cv::Mat1f Gray = LabelPixels(Picture, S, S.PerTick / TickPixels, WindowPixel, Glyphs);
-        const TLabelRead R = ReadLabel(Gray, TickPixels, Glyphs);
-        if (GridMs > 0)
-            CompareNumberings(Out, Gray, S.Tick, GridMs, TickPixels, Glyphs);
+        if (Read[I].Numbering) {
+            ++Out.Numberings[*Read[I].Numbering];
+            ++Out.Compared;
+        }
         if (R.Fit > LabelLeast && R.Margin > LabelMargin && R.Value > 0)
             Out.Legible.push_back({S.Centre, S.Tick, R.Value});
     }
