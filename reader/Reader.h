@@ -90,7 +90,7 @@ private:
     long SearchCount = 0;
     cv::Mat3f Whole;                                            // a frame searched whole, in floats
     std::unique_ptr<Reading::TFrameOnDemand> Own;               // one frame's buffers
-    std::vector<std::unique_ptr<Reading::TFrameOnDemand>> Side; // each of the frames' read side by side
+    std::vector<std::unique_ptr<Reading::TFrameOnDemand>> Side; // each of the frames read side by side
 };
 
 // Reads every pattern the picture shows (the test window, and a copy of it through a video pipeline beside it),
