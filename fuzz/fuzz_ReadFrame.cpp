@@ -1,7 +1,8 @@
 // Feeds the photo reader small pictures made from the input: sizes, colours, noise, and parts of the test
 // window's pattern (yellow centre lines, ticks white and coloured, a line in the gaps, label boxes), drawn at
 // sizes and angles the input chooses. Whatever the picture, the reader must return, and a reading it gives must be
-// a finite number with a finite, non-negative uncertainty.
+// a finite number with a finite, non-negative uncertainty, whether it searched the picture whole or read it on the
+// geometry kept from the frame before.
 
 #include "Reader.h"
 
@@ -118,11 +119,17 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* Data, std::size_t Size
         }
         }
     }
-    const TFrameReading R = ReadFrame(Picture, Options);
-    for (const TLineReading& L : R.Lines)
-        if (!std::isfinite(L.Ms) || !std::isfinite(L.Uncertainty) || L.Uncertainty < 0)
+    auto Check = [](const TFrameReading& R) {
+        for (const TLineReading& L : R.Lines)
+            if (!std::isfinite(L.Ms) || !std::isfinite(L.Uncertainty) || L.Uncertainty < 0)
+                std::abort();
+        if (R.Seen != TSeen::Sweep && !R.Lines.empty())
             std::abort();
-    if (R.Seen != TSeen::Sweep && !R.Lines.empty())
-        std::abort();
+    };
+    // As a video's frames are: the picture searched whole (as ReadFrame reads it), then read again on the geometry
+    // the search kept, turned into floats only where that reading looks.
+    TFollower Follower(Options);
+    Check(Follower.Read(Picture));
+    Check(Follower.Read(Picture));
     return 0;
 }
