@@ -313,8 +313,9 @@ void TestReaderStages::FrameMadeWhereItIsLookedAt()
     Lens.Radius = std::hypot(Size.width, Size.height) / 2;
     const TLensMaps Maps = LensMaps(Size, Lens);
     const std::vector<std::pair<Point2d, Point2d>> Segments{
-        {{40, 30}, {300, 31}},    {{100, 20}, {140, 200}}, {{36.5, 50.25}, {36.5, 120.75}}, {{320, 100}, {500, 150}},
-        {{-50, -20}, {60, 40}},   {{200, 90}, {200.4, 90.3}}, {{63.9, 27.99}, {96.01, 28.01}}, {{10, 250}, {390, 10}}};
+        {{40, 30}, {300, 31}},        {{100, 20}, {140, 200}},          {{36.5, 50.25}, {36.5, 120.75}},
+        {{320, 100}, {500, 150}},     {{-50, -20}, {60, 40}},           {{200, 90}, {200.4, 90.3}},
+        {{63.9, 27.99}, {96.01, 28.01}}, {{10, 250}, {390, 10}}};
     TFrameOnDemand Frame;
     for (int Which = 0; Which < 3; ++Which) {
         const cv::Rect Taken = Which == 0 ? All : Part, Around = K == 0 ? Taken : Which == 0 ? All : PartAround;
