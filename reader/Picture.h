@@ -32,7 +32,9 @@ TStage<cv::Mat3f> NormalisedPicture(const cv::Mat& Bgr, cv::Mat3f Into = {}, cv:
 // A picture whose pixels are made when a stage first looks at them: a video's frame read on the geometry kept
 // from the frame before, whose stages look at a small part of it. While a TLookingAt holds one on a thread, the
 // stages on that thread call Looking before they read part of a picture, and where the picture is its, that
-// part is made then. (Sample does; a stage that reads pixels itself must.)
+// part is made then. Sample does, and so does each stage that reads a followed frame's pixels itself (on the
+// thread in the scope: a thread of a parallel loop has none). The search's own stages (the strips, the ticks'
+// tints, the labels) read pixels without it: they only ever read a picture made whole.
 class TMadeOnDemand {
 public:
     virtual ~TMadeOnDemand() = default;
