@@ -106,17 +106,7 @@ std::vector<double> RowAveragedProfile(const cv::Mat3f& Picture, const TGapMark&
             MapY.at<float>(R, K) = float(Q.y);
         }
     }
-    double X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
-    cv::minMaxLoc(MapX, &X0, &X1);
-    cv::minMaxLoc(MapY, &Y0, &Y1);
-    // (Each sample between the four pixels around it; the border's pixels stand for those beyond it.)
-    const cv::Rect Inside(0, 0, Picture.cols, Picture.rows);
-    const cv::Point Lo(int(std::clamp(std::floor(X0), -1.0, double(Picture.cols))) - 1,
-                       int(std::clamp(std::floor(Y0), -1.0, double(Picture.rows))) - 1);
-    const cv::Point Hi(int(std::clamp(std::floor(X1), -1.0, double(Picture.cols))) + 3,
-                       int(std::clamp(std::floor(Y1), -1.0, double(Picture.rows))) + 3);
-    const cv::Rect Box = cv::Rect(Lo, Hi) & Inside;
-    Looking(Picture, Box.empty() ? Inside : Box);
+    Looking(Picture, MapX, MapY);
     cv::Mat Samples;
     cv::remap(Picture, Samples, MapX, MapY, cv::INTER_LINEAR, cv::BORDER_REPLICATE);
     std::vector<double> Profile(Offsets.size(), 0.0);

@@ -237,19 +237,36 @@ TLookingAt::TLookingAt(TMadeOnDemand& Made) : Before(OnDemand) { OnDemand = &Mad
 
 TLookingAt::~TLookingAt() { OnDemand = Before; }
 
+namespace {
+
+// Whether Picture is the one made on demand on this thread.
+bool OnDemandIs(const cv::Mat3f& Picture) { return OnDemand && OnDemand->Picture().data == Picture.data; }
+
+// The pixels that samples between X0 and X1, Y0 and Y1 are interpolated from, with a margin; far outside the
+// picture, only what the box spans of it.
+void MakeAround(double X0, double X1, double Y0, double Y1)
+{
+    constexpr double Around = 2; // picture pixels
+    auto Clamped = [](double V) { return std::clamp(V, -1e6, 1e6); };
+    OnDemand->Make(cv::Rect(cv::Point(int(std::floor(Clamped(X0) - Around)), int(std::floor(Clamped(Y0) - Around))),
+                            cv::Point(int(std::floor(Clamped(X1) + Around)) + 2,
+                                      int(std::floor(Clamped(Y1) + Around)) + 2)));
+}
+
+} // namespace
+
 void Looking(const cv::Mat3f& Picture, cv::Rect Box)
 {
-    if (OnDemand && OnDemand->Picture().data == Picture.data)
+    if (OnDemandIs(Picture))
         OnDemand->Make(Box);
 }
 
 void Looking(const cv::Mat3f& Picture, Point2d A, Point2d B)
 {
-    if (!OnDemand || OnDemand->Picture().data != Picture.data)
+    if (!OnDemandIs(Picture))
         return;
-    // In pieces, each with the pixels around it that its samples are interpolated from: a slanting segment's
-    // box would take in far more than it passes.
-    constexpr double Piece = 16, Around = 2; // picture pixels
+    // In pieces, each with the pixels around it: a slanting segment's box would take in far more than it passes.
+    constexpr double Piece = 16; // picture pixels
     const double Length = Norm(B - A);
     if (!std::isfinite(Length) || Length > 1e6) {
         OnDemand->Make(cv::Rect(0, 0, Picture.cols, Picture.rows));
@@ -258,12 +275,20 @@ void Looking(const cv::Mat3f& Picture, Point2d A, Point2d B)
     const int Pieces = std::max(1, int(std::ceil(Length / Piece)));
     for (int I = 0; I < Pieces; ++I) {
         const Point2d P = A + (B - A) * (double(I) / Pieces), Q = A + (B - A) * (double(I + 1) / Pieces);
-        // (Far outside the picture, nothing is made: the box is clipped to the picture, and what it spans there.)
-        const double X0 = std::clamp(std::min(P.x, Q.x), -1e6, 1e6), X1 = std::clamp(std::max(P.x, Q.x), -1e6, 1e6);
-        const double Y0 = std::clamp(std::min(P.y, Q.y), -1e6, 1e6), Y1 = std::clamp(std::max(P.y, Q.y), -1e6, 1e6);
-        OnDemand->Make(cv::Rect(cv::Point(int(std::floor(X0 - Around)), int(std::floor(Y0 - Around))),
-                                cv::Point(int(std::floor(X1 + Around)) + 2, int(std::floor(Y1 + Around)) + 2)));
+        MakeAround(std::min(P.x, Q.x), std::max(P.x, Q.x), std::min(P.y, Q.y), std::max(P.y, Q.y));
     }
+}
+
+void Looking(const cv::Mat3f& Picture, const cv::Mat& MapX, const cv::Mat& MapY)
+{
+    if (!OnDemandIs(Picture))
+        return;
+    double X0 = 0, X1 = 0, Y0 = 0, Y1 = 0;
+    cv::minMaxLoc(MapX, &X0, &X1);
+    cv::minMaxLoc(MapY, &Y0, &Y1);
+    // (Beyond the border the border's pixels stand for the rest: the box is drawn in to them.)
+    MakeAround(std::clamp(X0, -1.0, double(Picture.cols)), std::clamp(X1, -1.0, double(Picture.cols)),
+               std::clamp(Y0, -1.0, double(Picture.rows)), std::clamp(Y1, -1.0, double(Picture.rows)));
 }
 
 // Samples the picture along the segment A-B, Steps samples.

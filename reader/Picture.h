@@ -51,9 +51,11 @@ public:
 private:
     TMadeOnDemand* Before;
 };
-// Before Box of Picture is read; and before Picture is sampled along A-B, at points between two pixels.
+// Before Box of Picture is read; before Picture is sampled along A-B, at points between two pixels; and before it
+// is sampled at the points of MapX and MapY (CV_32F, as cv::remap takes them).
 void Looking(const cv::Mat3f& Picture, cv::Rect Box);
 void Looking(const cv::Mat3f& Picture, Point2d A, Point2d B);
+void Looking(const cv::Mat3f& Picture, const cv::Mat& MapX, const cv::Mat& MapY);
 
 // Samples the picture along the segment A-B, Steps samples.
 std::vector<cv::Vec3f> Sample(const cv::Mat3f& Picture, Point2d A, Point2d B, int Steps);
