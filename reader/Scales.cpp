@@ -611,11 +611,13 @@ double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>
             const TScale& Sc = *A.Scale;
             const TYellowLine& Y = A.Strip->Yellow;
             const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
-            // A dozen ticks a scale, labelled ones among them, are plenty for the medians.
+            // Every labelled tick and about ten coloured ones a scale are plenty for the medians. (The coloured
+            // are counted on their own: every fifth tick of a scale is a labelled one.)
             const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
+            std::size_t ColouredSeen = 0;
             for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
                 const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
-                if (!Labelled && I % Every != 0)
+                if (!Labelled && ColouredSeen++ % Every != 0)
                     continue;
                 const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
                 const auto F = Cross(Vertical, C0, C1);

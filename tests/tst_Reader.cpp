@@ -180,8 +180,10 @@ void TestReader::PhotosReadByTheirLabels()
           PhotoCases, R.Within);
     QVERIFY2(R.Honest == R.Read, qPrintable(R.Dishonest));
     QVERIFY2(R.Within * 100 >= R.Read * 99, qPrintable(QStringLiteral("%1 of %2 within a pixel").arg(R.Within).arg(R.Read)));
-    // Blur and a small picture leave many labels illegible; half the photos are read by them today.
-    QVERIFY2(R.Read * 2 >= PhotoCases, qPrintable(QStringLiteral("%1 read").arg(R.Read)));
+    // Blur and a small picture leave many labels illegible; more than two in three of the thousand photos are
+    // read by them today (the sanitizer build's few cases are held to half).
+    QVERIFY2(R.Read * 100 >= PhotoCases * (PhotoCases >= 1000 ? 65 : 50),
+             qPrintable(QStringLiteral("%1 read").arg(R.Read)));
 }
 
 void TestReader::PhotosWithTheLeftEdgeCutOff()

@@ -65,6 +65,7 @@ private slots:
     void NoLensForLinesWithoutTicks_data();
     void NoLensForLinesWithoutTicks();
     void NumberingHeldByTheLabelledTicks();
+    void ScalesSpanTheWindow_data();
     void ScalesSpanTheWindow();
     void NumberedFromTheWindowsOwnEdge();
     void NumberedWhereTheLensBendsTheScale();
@@ -686,11 +687,24 @@ void TestReaderStages::NumberingHeldByTheLabelledTicks()
     QVERIFY(NumberedRightAt(S, 450));
 }
 
+void TestReaderStages::ScalesSpanTheWindow_data()
+{
+    QTest::addColumn<int>("Total"); // ms
+    QTest::addColumn<int>("Grid");  // ms a tick
+    QTest::newRow("40 ticks") << 1000 << 25;
+    // Sixty to seventy ticks, or a multiple of that: every fifth tick, every tenth, ... is a labelled one.
+    QTest::newRow("64 ticks") << 1280 << 20;
+    QTest::newRow("125 ticks") << 1250 << 10;
+}
+
 void TestReaderStages::ScalesSpanTheWindow()
 {
     // The window as its own drawing code draws it, photographed straight on: every scale numbered from the
     // window's left edge, its right edge at the total time in ticks, and a window pixel one picture pixel.
-    const cv::Mat3f Picture = Normalise(Photograph(WindowPicture(WindowSize, Params, -1), AtAnAngle(0, 0, 1, 0.6)));
+    QFETCH(int, Total);
+    QFETCH(int, Grid);
+    const TTestParameters P{Params.TriggerInterval, Params.FlashTime, Total, Grid};
+    const cv::Mat3f Picture = Normalise(Photograph(WindowPicture(WindowSize, P, -1), AtAnAngle(0, 0, 1, 0.6)));
     const TStage<TPattern> Pattern = FindStrips(Picture);
     QVERIFY(Pattern);
     const TStage<TScales> Scales = FindScales(Picture, *Pattern);
@@ -699,7 +713,9 @@ void TestReaderStages::ScalesSpanTheWindow()
     const TStage<TNumbering> N = NumberByEdges(*Scales, false);
     QVERIFY(N);
     QVERIFY(N->Absolute.size() >= 4);
-    QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - 40) < 0.5, qPrintable(QString::number(WindowRightEdge(N->Absolute))));
+    const double Ticks = double(Total) / Grid;
+    QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - Ticks) < 0.5,
+             qPrintable(QString::number(WindowRightEdge(N->Absolute))));
     const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
     QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
 }
