@@ -203,6 +203,18 @@ std::vector<int> DigitsOf(long long Value)
     return Out;
 }
 
+// A label's spot moved along the scale by Shift window pixels, a tick being Width of them.
+TLabelSpot Shifted(TLabelSpot S, double Shift, double Width)
+{
+    S.Centre = S.Centre + S.Along * (Shift * S.PerTick / Width);
+    return S;
+}
+
+// The labels stand off their ticks' crossings by up to MostShift window pixels, and each is read at their shift
+// and up to LabelShift either side of it. (Half a digit's advance, 3.5 pixels, off, a box fits about as well with
+// a digit more or less, and every label would be read so.)
+constexpr double MostShift = 1.5, LabelShift = 0.5;
+
 // A label read, where it stands, and its tick's number on the scale it was found by.
 struct TLabels {
     std::vector<TLabelSeen> Legible;
@@ -287,21 +299,25 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
             It = Blurred.emplace(Sigma, BlurGlyphs(Sharp, Sigma)).first;
         return It->second;
     };
-    // Each (tick width, blur) tried scored by the fits of the labels of Some, added up in their order; all the
-    // labels of all those tried read side by side, on the machine's cores.
-    using TTried = std::pair<double, double>;
+    // Each (tick width, blur, shift) tried scored by the fits of the labels of Some, added up in their order. The
+    // shift, in window pixels along the scale, is how far the labels stand off their ticks' crossings as found (a
+    // vertical a little off crosses the yellow line a pixel or two aside, and digits read a pixel off their
+    // cells are read wrong). All the labels of all those tried are read side by side, on the machine's cores.
+    struct TTried {
+        double Width, Blur, Shift;
+    };
     auto Scores = [&](const std::vector<TTried>& Tried) {
         for (const TTried& T : Tried)
-            GlyphsAt(T.second);
+            GlyphsAt(T.Blur);
         const std::size_t Labels = Some.size();
         std::vector<double> Fits(Tried.size() * Labels);
         cv::parallel_for_(cv::Range(0, int(Fits.size())), [&](const cv::Range& Range) {
             for (int I = Range.start; I < Range.end; ++I) {
-                const auto& [Width, Blur] = Tried[std::size_t(I) / Labels];
-                const TGlyphSet& Glyphs = Blurred.at(Blur);
-                const TLabelSpot& S = *Some[std::size_t(I) % Labels];
+                const TTried& T = Tried[std::size_t(I) / Labels];
+                const TGlyphSet& Glyphs = Blurred.at(T.Blur);
+                const TLabelSpot S = Shifted(*Some[std::size_t(I) % Labels], T.Shift, T.Width);
                 Fits[std::size_t(I)] =
-                    ReadLabel(LabelPixels(Picture, S, S.PerTick / Width, WindowPixel, Glyphs), Width, Glyphs).Fit;
+                    ReadLabel(LabelPixels(Picture, S, S.PerTick / T.Width, WindowPixel, Glyphs), T.Width, Glyphs).Fit;
             }
         });
         std::vector<double> Sums(Tried.size(), 0.0);
@@ -310,37 +326,45 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
                 Sums[T] += Fits[T * Labels + L];
         return Sums;
     };
-    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs; then the best of
-    // them refined, the blur at it, and the width again. (The first best of each round is taken.)
-    double TickPixels = Typical, Sigma = 1, Best = -1e9;
+    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs and shifts; then the
+    // best of them refined, the blur at it, the shift, and the width again. (The first best of each round is
+    // taken.)
+    TTried At{Typical, 1, 0};
+    double Best = -1e9;
     auto Take = [&](const std::vector<TTried>& Tried) {
         const std::vector<double> Score = Scores(Tried);
         for (std::size_t I = 0; I < Tried.size(); ++I)
             if (Score[I] > Best) {
                 Best = Score[I];
-                TickPixels = Tried[I].first;
-                Sigma = Tried[I].second;
+                At = Tried[I];
             }
     };
     std::vector<TTried> Grid;
-    for (double S : {0.5, 1.2, 2.2})
-        for (double F = 0.75; F <= 1.3; F *= 1.04)
-            Grid.emplace_back(Typical * F, S);
+    for (double Shift : {0.0, -MostShift, MostShift})
+        for (double S : {0.5, 1.2, 2.2})
+            for (double F = 0.75; F <= 1.3; F *= 1.04)
+                Grid.push_back({Typical * F, S, Shift});
     Take(Grid);
     auto BestTick = [&](double Reach) {
-        const double From = TickPixels / Reach, To = TickPixels * Reach;
+        const double From = At.Width / Reach, To = At.Width * Reach;
         std::vector<TTried> Tried;
         for (double T = From; T <= To * 1.0001; T *= 1.01)
-            Tried.emplace_back(T, Sigma);
+            Tried.push_back({T, At.Blur, At.Shift});
         Take(Tried);
     };
     BestTick(1.04);
     std::vector<TTried> Blurs;
     for (double S : {0.3, 0.6, 0.9, 1.2, 1.6, 2.0, 2.5, 3.0})
-        Blurs.emplace_back(TickPixels, S);
+        Blurs.push_back({At.Width, S, At.Shift});
     Take(Blurs);
+    std::vector<TTried> Shifts;
+    for (double D = -MostShift; D <= MostShift; D += 0.5)
+        Shifts.push_back({At.Width, At.Blur, D});
+    Take(Shifts);
     BestTick(1.03);
-    // Every label read at that width and blur, side by side; counted in their order.
+    const double TickPixels = At.Width, Sigma = At.Blur;
+    // Every label read at that width and blur, side by side, each at the shift about the labels' own that it
+    // fits best at; counted in their order.
     const TGlyphSet& Glyphs = GlyphsAt(Sigma);
     struct TRead {
         TLabelRead Label;
@@ -349,12 +373,19 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     std::vector<TRead> Read(Spots.size());
     cv::parallel_for_(cv::Range(0, int(Spots.size())), [&](const cv::Range& Range) {
         for (int I = Range.start; I < Range.end; ++I) {
-            const TLabelSpot& S = Spots[std::size_t(I)];
-            const cv::Mat1f Gray = LabelPixels(Picture, S, S.PerTick / TickPixels, WindowPixel, Glyphs);
             TRead& R = Read[std::size_t(I)];
-            R.Label = ReadLabel(Gray, TickPixels, Glyphs);
+            cv::Mat1f Gray;
+            for (double D = -LabelShift; D <= LabelShift; D += 0.5) {
+                const TLabelSpot S = Shifted(Spots[std::size_t(I)], At.Shift + D, TickPixels);
+                cv::Mat1f Here = LabelPixels(Picture, S, S.PerTick / TickPixels, WindowPixel, Glyphs);
+                const TLabelRead L = ReadLabel(Here, TickPixels, Glyphs);
+                if (Gray.empty() || L.Fit > R.Label.Fit) {
+                    R.Label = L;
+                    Gray = Here;
+                }
+            }
             if (GridMs > 0)
-                R.Numbering = BestNumbering(Gray, S.Tick, GridMs, TickPixels, Glyphs);
+                R.Numbering = BestNumbering(Gray, Spots[std::size_t(I)].Tick, GridMs, TickPixels, Glyphs);
         }
     });
     std::set<long long> InView;
