@@ -82,6 +82,8 @@ private slots:
     void LabelsOverruleAWrongGrid();
     void LabelsWholeConfirmTheNumbering_data();
     void LabelsWholeConfirmTheNumbering();
+    void LabelsReadAPixelOffTheirCrossings_data();
+    void LabelsReadAPixelOffTheirCrossings();
     void TotalAndGridMustAgree();
     void LabelsAgreeingOnAnotherNumbering_data();
     void LabelsAgreeingOnAnotherNumbering();
@@ -1060,6 +1062,37 @@ void TestReaderStages::LabelsWholeConfirmTheNumbering()
     QVERIFY2(Wrong.Compared >= 10, qPrintable(QString::number(Wrong.Compared)));
     QVERIFY2(4 * Wrong.AsScale < Wrong.Compared && 2 * Wrong.AsOther >= Wrong.Compared,
              qPrintable(QStringLiteral("%1 of %2, other %3").arg(Wrong.AsScale).arg(Wrong.Compared).arg(Wrong.AsOther)));
+}
+
+void TestReaderStages::LabelsReadAPixelOffTheirCrossings_data()
+{
+    QTest::addColumn<double>("Degrees"); // how far the screen's vertical is taken off its true direction
+    QTest::newRow("true") << 0.0;
+    for (double D : {-6.0, -3.0, 3.0, 6.0})
+        QTest::newRow(qPrintable(QStringLiteral("%1 degrees").arg(D))) << D;
+}
+
+void TestReaderStages::LabelsReadAPixelOffTheirCrossings()
+{
+    // A vertical found a little off crosses the yellow line a pixel or two beside the labelled tick (3 to 6
+    // degrees off, through the band a quarter of a strip above it): the labels, centred on their ticks, are
+    // still read, each strip's nearly all as their ticks' numbers.
+    QFETCH(double, Degrees);
+    static const TDigitGlyphs Digits = DialogDigits();
+    const cv::Mat3f Picture =
+        Normalise(Photograph(WindowPicture(WindowSize, Params, 612), AtAnAngle(0, 0, 0.8, 0.6)));
+    const TStage<TPattern> Pattern = FindStrips(Picture);
+    QVERIFY(Pattern);
+    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
+    QVERIFY(Scales);
+    const TStage<TNumbering> N = NumberByEdges(*Scales, true);
+    QVERIFY(N);
+    const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
+    const double A = Degrees * CV_PI / 180;
+    const cv::Vec3d Off(std::sin(A), std::cos(A), 0);
+    const TLabelCheck C = CheckLabels(Picture, N->Absolute, Off, Pixel, Digits, 25);
+    QVERIFY2(C.InView >= 6 && C.Agree >= 2 * C.InView && C.Disagree <= C.Agree / 10,
+             qPrintable(QStringLiteral("%1 agree, %2 disagree, of %3 in view").arg(C.Agree).arg(C.Disagree).arg(C.InView)));
 }
 
 void TestReaderStages::TotalAndGridMustAgree()
