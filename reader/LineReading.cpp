@@ -126,6 +126,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     constexpr double SmearShare = 0.1;
     constexpr double SmearBlur = 0.6;
     constexpr double SmearPicturePixels = 4;
+    // A smeared bar is measured across dips narrower than DipPixels window pixels: the monitor's subpixels
+    // stripe it once a window pixel, and the lines of the display's frames an exposure saw, each a bar of its
+    // own, stand further apart.
+    constexpr double DipPixels = 2;
     // A line slanted across the strips by more than SlantPixels window pixels (and half the smear, and SlantCertain
     // times what the strips' crossings, each within the blur and its scale's fit, leave uncertain of it, added to
     // twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
@@ -177,7 +181,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         std::vector<double> Shape; // across the line, in ticks (ProfileBins)
         double Slope;              // picture pixels a tick there
         bool PastEdge;             // beyond where the yellow line ends
-        double HalfWidth;          // the line's width at half its height, in picture pixels
+        TLineWidth Width;          // the line's width at half its height and at its foot, in picture pixels
         const TGapMark* Mark;
         Point2d Up;                // the screen's vertical through it
     };
@@ -248,7 +252,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             continue;
         const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
         Readings.push_back({R->Ticks, R->Spread, M.Gap, M.Where, LineShape(Picture, M, Up, R->Slope), R->Slope,
-                            R->Ticks > RightEdge + 0.5, LineHalfWidth(Picture, M, Up), &M, Up});
+                            R->Ticks > RightEdge + 0.5, LineWidth(Picture, M, Up, DipPixels * WindowPixel), &M, Up});
     }
     if (std::any_of(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return !M.PastEdge; }))
         Readings.erase(std::remove_if(Readings.begin(), Readings.end(), [](const TMarkReading& M) { return M.PastEdge; }),
@@ -352,6 +356,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     return TRefusal{TSeen::Sweep, "the line shows twice in a gap: the display changed while the "
                                                   "camera exposed its rows, and which frame they saw first is not "
                                                   "clear"};
+    // And one later than the line beside it in a gap of its own: those rows saw the display change while they
+    // exposed, the line first.
+    auto LaterBeside = [&](const std::vector<TMarkReading>& G) {
+        return std::any_of(OtherLines.begin(), OtherLines.end(), [&](const TMarkReading& A) {
+            return std::any_of(G.begin(), G.end(), [&](const TMarkReading& R) {
+                return R.Gap == A.Gap && A.Ticks > R.Ticks && A.Ticks <= R.Ticks + Jump;
+            });
+        });
+    };
     double Residual = 0;
     for (const TAbsolute& A : Absolute)
         Residual = std::max(Residual, A.Scale->Residual);
@@ -416,7 +429,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     };
     std::vector<TLineFound> Lines;
     for (const auto& G : Groups) {
-        std::vector<double> T, Shape(ProfileBins, 0.0), HalfWidths;
+        std::vector<double> T, Shape(ProfileBins, 0.0), HalfWidths, FootWidths;
         std::vector<cv::Point2f> Points;
         double Spread = 0, Slope = 0;
         for (const TMarkReading& R : G) {
@@ -426,7 +439,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 Shape[std::size_t(B)] += R.Shape[std::size_t(B)];
             Points.emplace_back(R.Where);
             Spread = std::max(Spread, R.Spread);
-            HalfWidths.push_back(R.HalfWidth);
+            HalfWidths.push_back(R.Width.Half);
+            FootWidths.push_back(R.Width.Foot);
         }
         double Centre = Median(T);
         // The marks, each followed along the screen's vertical as the ticks give it, read apart as far as that
@@ -490,7 +504,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     (PixelKnown || Bar > 3 * TickWidth)) {
                     Excess = (Bar - Pixel) / 2;
                     Smear = Bar - 2 * Pixel;
-                    SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
+                    // (And the frames the exposure saw in part stand fainter at its ends: out to its foot, at
+                    // either end.)
+                    const double Foot = std::max(0.0, Median(FootWidths) / Slope - LineWidth);
+                    SmearError = std::hypot(std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth), Foot);
                 }
             }
         }
@@ -555,9 +572,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // crossings tell no slant; the marks do, each read along the screen's vertical: they run apart from gap
         // to gap as far as the line slants against the screen (or the vertical is off, which they cannot tell
         // apart), and the window's rows beyond the outer marks stand as far again.
+        // (Crossings on two strips side by side run apart half as far as on the outer two: the slant from the
+        // top strip to the bottom one is twice theirs.)
         const bool Unseen = Slant && Fitted && Groups.size() == 1;
         const bool OneStrip = !Slant && Fitted && Groups.size() == 1;
-        const double UnseenTicks = Unseen ? Slant->Ticks : OneStrip ? *Highest - *Lowest : 0.0;
+        const double UnseenTicks =
+            Unseen ? Slant->Ticks * double(Pattern.Strips.size() - 1) /
+                         double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1))
+            : OneStrip ? *Highest - *Lowest
+                       : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
         const double HalfWidth = Median(HalfWidths);
         const double Contrast = *std::max_element(Shape.begin(), Shape.end()) / double(G.size());
@@ -606,15 +629,22 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             auto Beyond = [&](Point2d Q) { return (End == 0 ? -1 : 1) * Yellow.At(Q) / Outer.Spacing - Margin; };
             auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= EdgeSlack; };
             const bool Short = Traced.Followed && Beyond(Seen.front()) < -EdgeSlack;
-            // Where the line stops inside the window and another frame's line goes on, the line read between the
-            // strips is not what the window's top or bottom row saw.
+            // Where the line stops inside the window and another frame's line goes on, or another frame's line
+            // stands beyond the strip where the line itself is not seen and in the outer gap beside it, the line
+            // read between the strips is not what the window's top or bottom row saw.
             if (Unread) {
-                if (Short && Seen.size() > 1)
+                if ((Short && Seen.size() > 1) || (!Traced.Followed && OtherFrameBeyond(End)))
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, beyond the strips whose scales are read"};
                 continue;
             }
             Edges[End] = Traced.Followed && AtEdge(Seen.front());
+            // Where the line ends past where the window's edge is taken to be, and another frame's line is seen
+            // beyond it that ends at the edge too as far as it is known, which frame the edge row saw is not
+            // clear.
+            if (Edges[End] && Beyond(Seen.front()) > 0 && std::any_of(Seen.begin() + 1, Seen.end(), AtEdge))
+                return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
+                                              "rows, and where it ends is not clear"};
             // (Of the lines that end within the window, and the first beyond its edge: what comes after that is
             // the bezel's.)
             auto Reached = Seen.end();
@@ -650,12 +680,31 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 const double Ticks = R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0);
                 const double Ahead = (End == 0 ? -1 : 1) * (Ticks - Expected);
                 if (Ahead > Known + R->Spread) {
+                    // The rows below a gap that shows the later frame's line beside the line began exposing
+                    // later still: the bottom row too may have begun while the earlier frame was shown.
+                    if (End == 1 && LaterBeside(G))
+                        return TRefusal{TSeen::Sweep, "the line shows twice in a gap: the display changed while the "
+                                                      "camera exposed its rows, and which frame the bottom rows saw "
+                                                      "first is not clear"};
                     Jumped = true;
                     Edges[End] = false;
-                    // (Where that line stands is found from its last few points, not from a gap's rows: to
-                    // the blur once more.)
-                    Ends[End] = Reading(Ticks - Excess, std::sqrt(R->Spread * R->Spread + EndError * EndError +
-                                                                  SlantError * SlantError + Blur * Blur));
+                    // Where that line stands is found from its mark in the outer gap, where it shows there (on
+                    // that line: nearer it than the line itself), as a mark is over a gap's rows, on the outer
+                    // strip beside it (the course, fitted to the other frame's line, is off a little, and more so
+                    // the further it is followed); else from its last few points, each a row's: to the blur once
+                    // more.
+                    const double OuterGap = End == 0 ? 0.0 : double(Pattern.Strips.size());
+                    const int OuterStrip = End == 0 ? 0 : int(Pattern.Strips.size()) - 1;
+                    std::optional<TAlong> ByMark;
+                    for (const TMarkReading& A : OtherLines)
+                        if (A.Gap == OuterGap)
+                            if (const auto M = ReadAlong(Through(A.Where, A.Where + Course.D), OuterStrip, OuterStrip);
+                                M && std::fabs(M->Ticks - R->Ticks) < Ahead / 2)
+                                ByMark = M;
+                    const TAlong& Other = ByMark ? *ByMark : *R;
+                    Ends[End] = Reading(Other.Ticks + (Ticks - R->Ticks) - Excess,
+                                        std::sqrt(Other.Spread * Other.Spread + EndError * EndError +
+                                                  SlantError * SlantError + (ByMark ? 0.0 : Blur * Blur)));
                     continue;
                 }
                 Again = std::fabs(Ahead) <= Known + R->Spread;

@@ -144,21 +144,38 @@ std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point
     return Shape;
 }
 
-double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)
+TLineWidth LineWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double Dip)
 {
-    // Sampled a quarter of a picture pixel apart, as far out as the mark is wide and the blur may reach beyond.
+    // Sampled a quarter of a picture pixel apart, as far out as the mark is wide and the blur may reach beyond;
+    // and twice as far, up to Widest times, while either end is still brighter than half the mark above the
+    // gap's black: a bar the exposure smeared wide is a noisy plateau, and the mark found on it may be one of its
+    // bumps, far narrower than the bar.
     constexpr double Step = 0.25, Beyond = 12; // picture pixels
-    const double Reach = M.Width + Beyond;
-    const int Columns = 2 * int(std::ceil(Reach / Step)) + 1;
-    std::vector<double> Offsets(static_cast<std::size_t>(Columns));
-    for (int K = 0; K < Columns; ++K)
-        Offsets[std::size_t(K)] = (K - Columns / 2) * Step;
-    const std::vector<double> Profile = RowAveragedProfile(Picture, M, Up, Offsets);
-    // The black on either side: the darker of the two ends.
-    const std::size_t End = std::max<std::size_t>(1, Profile.size() / 10);
-    const double Left = Median(std::vector<double>(Profile.begin(), Profile.begin() + std::ptrdiff_t(End)));
-    const double Right = Median(std::vector<double>(Profile.end() - std::ptrdiff_t(End), Profile.end()));
-    return HalfMaximumWidth(Profile, std::min(Left, Right)) * Step;
+    constexpr double Widest = 16;
+    const int Below = Dip > Step ? int(std::min(Dip, 1e4) / Step) : 1;
+    // (From the mark's own peak, within its width: beside it, something brighter may stand beyond the
+    // window's edge.)
+    std::vector<double> Profile;
+    double Left = 0, Right = 0;
+    std::ptrdiff_t Outside = 0; // samples either end beyond the mark's width
+    const double First = M.Width + Beyond, Own = M.Width / 2 + 1;
+    for (double Reach = First;; Reach *= 2) {
+        const int Columns = 2 * int(std::ceil(Reach / Step)) + 1;
+        std::vector<double> Offsets(static_cast<std::size_t>(Columns));
+        for (int K = 0; K < Columns; ++K)
+            Offsets[std::size_t(K)] = (K - Columns / 2) * Step;
+        Profile = RowAveragedProfile(Picture, M, Up, Offsets);
+        // The black on either side: the darker of the two ends.
+        const std::size_t End = std::max<std::size_t>(1, Profile.size() / 10);
+        Left = Median(std::vector<double>(Profile.begin(), Profile.begin() + std::ptrdiff_t(End)));
+        Right = Median(std::vector<double>(Profile.end() - std::ptrdiff_t(End), Profile.end()));
+        Outside = (Columns - 1) / 2 - std::ptrdiff_t(std::ceil(Own / Step));
+        const double Top = *std::max_element(Profile.begin() + Outside, Profile.end() - Outside);
+        if (std::max(Left, Right) < M.Background + (Top - M.Background) / 2 || 2 * Reach > Widest * First)
+            break;
+    }
+    const double Black = std::min(Left, Right);
+    return {WidthAt(Profile, Black, 0.5, Below, Outside) * Step, WidthAt(Profile, Black, FootLevel, Below, Outside) * Step};
 }
 
 bool SeenAcrossTheGap(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)

@@ -28,10 +28,16 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
 // on the line's middle, where it lies within a tenth of a tick of the mark.
 std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double PixelsATick);
 
-// The line's full width at half its brightness across the scale at a mark, in picture pixels, averaged over the
-// rows of the gap along Up as LineShape is: wider than the line's two window pixels and the blur where the
-// exposure smeared it across the screen.
-double LineHalfWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
+// The line's full width at half its brightness across the scale at a mark (Half), and at FootLevel of it (Foot),
+// in picture pixels, averaged over the rows of the gap along Up as LineShape is: wider than the line's two
+// window pixels and the blur where the exposure smeared it across the screen. A smeared bar's width runs across
+// dips narrower than Dip picture pixels (the monitor's columns of subpixels stripe it): 0 takes the first. (Its
+// foot holds what the half width leaves out: the frames an exposure saw only in part, fainter at the bar's ends.)
+constexpr double FootLevel = 0.1;
+struct TLineWidth {
+    double Half = 0, Foot = 0;
+};
+TLineWidth LineWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double Dip = 0);
 
 // Whether the mark is seen the gap's height through: half the gap's reach either way along Up (the line's
 // direction) it stands as bright as half of it, within a picture pixel or two. A labelled tick's end that reaches

@@ -192,21 +192,29 @@ double RmsWidth(const std::vector<double>& Shape)
     return Sum > 0 ? std::sqrt(Second / Sum) : CompareReach;
 }
 
-double HalfMaximumWidth(const std::vector<double>& Profile, double Base)
+double WidthAt(const std::vector<double>& Profile, double Base, double Level, int Below, std::ptrdiff_t Outside)
 {
     if (Profile.empty())
         return 0;
-    const auto Top = std::max_element(Profile.begin(), Profile.end());
-    const double Half = Base + (*Top - Base) / 2;
+    const std::ptrdiff_t From = std::clamp<std::ptrdiff_t>(Outside, 0, std::ptrdiff_t(Profile.size() - 1) / 2);
+    const auto Top = std::max_element(Profile.begin() + From, Profile.end() - From);
+    const double Cut = Base + (*Top - Base) * Level;
     if (*Top <= Base)
         return 0;
     const std::ptrdiff_t Peak = Top - Profile.begin(), N = std::ptrdiff_t(Profile.size());
-    // Where the profile falls below half on one side, in samples from the peak; its end where it never does.
+    // Where the profile falls below that on one side (and stays there for Below samples, or to its end), in
+    // samples from the peak; its end where it never does.
+    auto Stays = [&](std::ptrdiff_t K, int Step) {
+        for (std::ptrdiff_t J = K; J >= 0 && J < N && std::abs(J - K) < Below; J += Step)
+            if (Profile[std::size_t(J)] >= Cut)
+                return false;
+        return true;
+    };
     auto Reach = [&](int Step) {
         for (std::ptrdiff_t K = Peak + Step; K >= 0 && K < N; K += Step) {
             const double Inside = Profile[std::size_t(K - Step)], Here = Profile[std::size_t(K)];
-            if (Here < Half)
-                return double(std::abs(K - Peak)) - (Half - Here) / std::max(Inside - Here, 1e-12);
+            if (Here < Cut && Stays(K, Step))
+                return double(std::abs(K - Peak)) - (Cut - Here) / std::max(Inside - Here, 1e-12);
         }
         return double(Step > 0 ? N - 1 - Peak : Peak);
     };

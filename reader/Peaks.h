@@ -41,9 +41,16 @@ double PixelBetween(const std::vector<double>& Tick, const std::vector<double>& 
 // The width of a mark's shape across the scale (ProfileBins), as its brightness's standard deviation within
 // CompareReach of its middle, in ticks: the blur and the camera's pixels together.
 double RmsWidth(const std::vector<double>& Shape);
-// The width of a profile's peak at half its height above Base, in samples: from its highest sample out to where
-// it first falls below half, interpolated between samples; 0 where it is nowhere above Base.
-double HalfMaximumWidth(const std::vector<double>& Profile, double Base);
+// The width of a profile's peak at Level of its height above Base, in samples: from its highest sample (but for
+// Outside samples at either end) out to where it first falls below that and stays there for Below samples,
+// interpolated between samples; 0 where it is nowhere above Base.
+double WidthAt(const std::vector<double>& Profile, double Base, double Level, int Below = 1,
+               std::ptrdiff_t Outside = 0);
+// Its width at half its height.
+inline double HalfMaximumWidth(const std::vector<double>& Profile, double Base, int Below = 1)
+{
+    return WidthAt(Profile, Base, 0.5, Below);
+}
 // A profile's background: the brightness that most of it stays below.
 inline double Background(const std::vector<double>& Profile) { return Percentile(Profile, 0.3); }
 

@@ -420,6 +420,25 @@ void TReaderCamerasTest::OnceReadWrong_data()
     QTest::newRow("refresh 119") << "refresh" << quint64(119);
     // The later frame's line at the window's bottom row, a few rows long, read 3.4 ms off against 3.2.
     QTest::newRow("refresh 211") << "refresh" << quint64(211);
+    // Only the two lower strips' scales numbered: the crossings' slant, from one strip to the next, was taken for
+    // the slant from the top strip to the bottom one, and the one reading's uncertainty left out half the window:
+    // the top row was read 8.6 ms late against 6.8.
+    QTest::newRow("rolling shutter 258") << "rolling shutter" << quint64(258);
+    // The same, where the top gap alone shows the earlier frame's line: not followed above the top strip, whose
+    // scales were not numbered, the line of the lower gaps was read for the top row 17 ms late.
+    QTest::newRow("refresh 73") << "refresh" << quint64(73);
+    // The line ends a little past where the window's top row was taken to be, and the earlier frame's line,
+    // beyond it, at the top row itself: it was left out as the bezel's, and the top row was read 17 ms late.
+    QTest::newRow("refresh 133") << "refresh" << quint64(133);
+    // The later frame's line in a gap beside the line (those rows exposed while the display changed), and alone
+    // at the bottom row: it was read for the bottom row, which began exposing while the earlier frame was shown.
+    QTest::newRow("mixed 248") << "mixed" << quint64(248);
+    // The earlier frame's line at the top row, read from its last few rows' points, 2.9 ms early against 2.8;
+    // the top gap shows it over all its rows.
+    QTest::newRow("refresh 82") << "refresh" << quint64(82);
+    // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
+    // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
+    QTest::newRow("smear 238") << "smear" << quint64(238);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.

@@ -75,6 +75,8 @@ private slots:
     void LineFollowedToItsEnds_data();
     void LineFollowedToItsEnds();
     void MarksSeenAcrossTheGap();
+    void LineWidths_data();
+    void LineWidths();
     void VerifyWantsTheLineInEveryGap_data();
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
@@ -344,7 +346,9 @@ void TestReaderStages::FrameMadeWhereItIsLookedAt()
             Mark.Reach = 9;
             Mark.Width = 3;
             const Point2d Up(-Mark.Along.y, Mark.Along.x);
-            QCOMPARE(LineHalfWidth(Frame.Picture(), Mark, Up), LineHalfWidth(Expected, Mark, Up));
+            const TLineWidth Width = LineWidth(Frame.Picture(), Mark, Up), Whole = LineWidth(Expected, Mark, Up);
+            QCOMPARE(Width.Half, Whole.Half);
+            QCOMPARE(Width.Foot, Whole.Foot);
         }
     }
     // Refused as the whole frame is: dark all over.
@@ -875,6 +879,63 @@ void TestReaderStages::MarksSeenAcrossTheGap()
     QVERIFY(SeenAcrossTheGap(Picture, Mark(50), Point2d(0, -1)));
     QVERIFY(!SeenAcrossTheGap(Picture, Mark(80), Point2d(0, -1)));
     QVERIFY(!SeenAcrossTheGap(Picture, Mark(110), Point2d(0, -1)));
+}
+
+void TestReaderStages::LineWidths_data()
+{
+    // Bars on the gap's black (0.02) from x0 to x1 at a brightness each, blurred by sigma 0.5, striped by the
+    // monitor's subpixels (every third column dark, a window pixel of three picture pixels) where Striped; a mark
+    // found at x 100 on a bump 4 pixels wide. Measured across dips narrower than Dip; the widths each within a
+    // range.
+    QTest::addColumn<QList<QList<double>>>("Bars"); // x0, x1, brightness
+    QTest::addColumn<bool>("Striped");
+    QTest::addColumn<double>("Dip");
+    QTest::addColumn<QList<double>>("Half");
+    QTest::addColumn<QList<double>>("Foot");
+    QTest::newRow("the line") << QList<QList<double>>{{99, 101, 0.9}} << false << 6.0 << QList<double>{1.8, 2.6}
+                              << QList<double>{2.2, 4.2};
+    // A bar the exposure smeared wide: the bump is no measure of it, nor are the stripes' dips.
+    QTest::newRow("a smeared bar, striped") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
+                                            << QList<double>{59, 61} << QList<double>{59.5, 62};
+    // At the window's edge, with something brighter beyond it.
+    QTest::newRow("the line beside something brighter") << QList<QList<double>>{{99, 101, 0.9}, {106, 300, 0.95}}
+                                                        << false << 2.0 << QList<double>{1.8, 2.6}
+                                                        << QList<double>{2.2, 4.2};
+    QTest::newRow("the stripes' dips taken") << QList<QList<double>>{{70, 130, 0.3}} << true << 0.0
+                                             << QList<double>{0, 6} << QList<double>{0, 6};
+    // The frames an exposure saw side by side: each its own bar, the dips between them wider than two window
+    // pixels; at the foot, the earlier frame seen for a little of the exposure only.
+    QTest::newRow("two frames' lines") << QList<QList<double>>{{99, 101, 0.9}, {111, 113, 0.9}} << false << 6.0
+                                       << QList<double>{1.8, 2.6} << QList<double>{2.2, 4.2};
+    QTest::newRow("three frames' lines, run together")
+        << QList<QList<double>>{{91, 97, 0.2}, {97, 103, 0.9}, {103, 109, 0.9}} << false << 6.0
+        << QList<double>{11, 13} << QList<double>{17, 19};
+}
+
+void TestReaderStages::LineWidths()
+{
+    QFETCH(QList<QList<double>>, Bars);
+    QFETCH(bool, Striped);
+    QFETCH(double, Dip);
+    QFETCH(QList<double>, Half);
+    QFETCH(QList<double>, Foot);
+    cv::Mat3f Picture(60, 400, cv::Vec3f::all(0.02f));
+    for (const QList<double>& B : Bars)
+        Picture(cv::Rect(int(B[0]), 0, int(B[1] - B[0]), 60)).setTo(cv::Vec3f::all(float(B[2])));
+    Picture(cv::Rect(98, 0, 4, 60)) += cv::Scalar::all(0.05);
+    if (Striped)
+        for (int X = int(Bars[0][0]) + 1; X < int(Bars[0][1]); X += 3)
+            Picture.col(X).setTo(cv::Vec3f::all(0.02f));
+    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.5);
+    TGapMark Mark;
+    Mark.Where = Point2d(100, 30);
+    Mark.Along = Point2d(1, 0);
+    Mark.Reach = 10;
+    Mark.Background = 0.02;
+    Mark.Width = 4;
+    const TLineWidth Got = LineWidth(Picture, Mark, Point2d(0, -1), Dip);
+    QVERIFY2(Got.Half >= Half[0] && Got.Half <= Half[1] && Got.Foot >= Foot[0] && Got.Foot <= Foot[1],
+             qPrintable(QString("half %1, foot %2").arg(Got.Half).arg(Got.Foot)));
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
