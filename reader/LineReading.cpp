@@ -776,6 +776,20 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             Lines.back().ToBottom = Edges[1];
         }
     }
+    // Two frames' lines in one gap, each seen the gap's height through: those rows were exposing while the
+    // display changed from one frame to the next (not read while it did, which shows the one line above the
+    // other), and the rows above them began to expose earlier still. The top row may have begun while the frame
+    // before the earlier one was shown, its line too faint to be seen for the little of the exposure it had: its
+    // reading may be a frame late, a frame being as long as from the one line to the other.
+    if (Groups.size() == 2 && Lines.size() >= 2) {
+        auto Across = [&](const TMarkReading& M) { return SeenAcrossTheGap(Picture, *M.Mark, M.Up); };
+        const bool Share = std::any_of(Groups[0].begin(), Groups[0].end(), [&](const TMarkReading& A) {
+            return std::any_of(Groups[1].begin(), Groups[1].end(),
+                               [&](const TMarkReading& B) { return A.Gap == B.Gap && Across(A) && Across(B); });
+        });
+        if (Share)
+            Lines.front().Reading.Uncertainty += std::fabs(Lines.back().Ticks - Lines.front().Ticks) * std::fabs(Grid);
+    }
     return Lines;
 }
 

@@ -259,6 +259,20 @@ void TestReader::FlashBlackAndATornFrame()
     QCOMPARE(Two.Lines.size(), std::size_t(2));
     QVERIFY2(std::fabs(Two.Lines[0].Ms - 300) <= PixelMs(P, Size), qPrintable(QString::number(Two.Lines[0].Ms)));
     QVERIFY2(std::fabs(Two.Lines[1].Ms - 317) <= PixelMs(P, Size), qPrintable(QString::number(Two.Lines[1].Ms)));
+    // And one exposed while the display changed, in the rows about the gap below the top strip: they show both
+    // lines. The top row began to expose earlier still, maybe while the frame before was shown, its line too
+    // faint to see: its reading may be a frame late, and says so.
+    cv::Mat Both = Torn.clone();
+    const cv::Mat Earlier = WindowPicture(Size, P, 300), Later = WindowPicture(Size, P, 317);
+    const cv::Range Exposing(Size.height() / 3, Size.height() / 2);
+    cv::Mat Rows = Both.rowRange(Exposing);
+    cv::max(Earlier.rowRange(Exposing), Later.rowRange(Exposing), Rows);
+    const TFrameReading Straddled = ReadFrame(Photograph(Both, Camera), {0, 25});
+    QCOMPARE(Straddled.Lines.size(), std::size_t(2));
+    const TLineReading &Top = Straddled.Lines[0], &Bottom = Straddled.Lines[1];
+    QVERIFY2(std::fabs(Top.Ms - 300) <= PixelMs(P, Size) && Top.Uncertainty >= 17 &&
+                 std::fabs(Bottom.Ms - 317) <= PixelMs(P, Size) && Bottom.Uncertainty < Two.Lines[1].Uncertainty + 1,
+             qPrintable(QString("%1 +- %2, %3 +- %4").arg(Top.Ms).arg(Top.Uncertainty).arg(Bottom.Ms).arg(Bottom.Uncertainty)));
 
     // Without --grid the total time and the window's two edges give the scale.
     const TFrameReading ByTotal = ReadFrame(Photograph(WindowPicture(Size, P, 612), Camera), {1000, 0});
