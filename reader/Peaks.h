@@ -47,10 +47,7 @@ double RmsWidth(const std::vector<double>& Shape);
 double WidthAt(const std::vector<double>& Profile, double Base, double Level, int Below = 1,
                std::ptrdiff_t Outside = 0);
 // Its width at half its height.
-inline double HalfMaximumWidth(const std::vector<double>& Profile, double Base, int Below = 1)
-{
-    return WidthAt(Profile, Base, 0.5, Below);
-}
+inline double HalfMaximumWidth(const std::vector<double>& Profile, double Base) { return WidthAt(Profile, Base, 0.5); }
 // A profile's background: the brightness that most of it stays below.
 inline double Background(const std::vector<double>& Profile) { return Percentile(Profile, 0.3); }
 
