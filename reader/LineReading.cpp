@@ -668,6 +668,14 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
             const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
+            // Another frame's line seen for a step or two where the line stops, on the side the rows beyond it
+            // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was
+            // shown, the rest of its rows lost in the bezel's light.
+            for (const Point2d& B : Traced.Brief)
+                if (const auto R = ReadAlong(Through(B, B + Course.D));
+                    R && (End == 0 ? -1 : 1) * (R->Ticks - Expected) > Known + R->Spread)
+                    return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
+                                                  "its rows, and where it ends is not clear"};
             bool Again = false; // the line that ends at the edge is the line itself, seen again
             if (Reached != Seen.end()) {
                 // The line that ends at the edge, read along the course through where it ends, as far on as the

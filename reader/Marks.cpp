@@ -293,6 +293,8 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     TLineEnds Result;
     while (!Jumps.empty() && Found.size() - Jumps.back() < AfterJump) {
         Result.Broken = Result.Broken || (JumpedAtOnce.back() && Found.size() - Jumps.back() >= BrokenSteps);
+        if (JumpedAtOnce.back())
+            Result.Brief.push_back(Found[Jumps.back()]);
         Found.resize(Jumps.back());
         Jumps.pop_back();
         JumpedAtOnce.pop_back();

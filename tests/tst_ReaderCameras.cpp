@@ -116,6 +116,7 @@ private slots:
     void Sets();
     void OnceReadWrong_data();
     void OnceReadWrong();
+    void FrameSeenARowAtTheEdge();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -439,9 +440,25 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
     // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
     QTest::newRow("smear 238") << "smear" << quint64(238);
+    // The earlier frame's line in the window's top four rows, under the bezel's highlight, seen for a step as
+    // the line stopped and dropped as a speck: the top row was read 16 ms late (with the labels' digits not
+    // known; otherwise its labels, too small to read, refuse it: FrameSeenARowAtTheEdge).
+    QTest::newRow("refresh 164") << "refresh" << quint64(164);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
+// The photo of refresh 164 read with --grid alone, its labels' digits not known, so that no label check refuses
+// it: the frame its top rows saw, seen a step at the window's edge, refuses it.
+void TReaderCamerasTest::FrameSeenARowAtTheEdge()
+{
+    const TCameraCase Case = CameraCase("refresh", 164);
+    const TCameraShot Shot = Shoot(Case);
+    const TFrameReading R = ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick));
+    QVERIFY2(R.Lines.empty(), qPrintable(Described(R, Shot.Truth)));
+    QCOMPARE(R.Seen, TSeen::Sweep);
+    QVERIFY2(QString::fromStdString(R.Reason).contains("where it ends is not clear"), R.Reason.c_str());
+}
+
 void TReaderCamerasTest::OnceReadWrong()
 {
     QFETCH(QString, Set);

@@ -811,25 +811,30 @@ void TestReaderStages::LineFollowedToItsEnds_data()
     QTest::addColumn<QList<QList<int>>>("Ends");  // x, y of each line seen in turn
     QTest::addColumn<bool>("Followed");
     QTest::addColumn<bool>("Broken");
+    QTest::addColumn<int>("Brief"); // other lines seen at once where the line stops, too short a way to be taken
     QTest::newRow("one frame's line, to the edge")
-        << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}} << true << false;
+        << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}} << true << false << 0;
     QTest::newRow("another frame's line above it")
-        << QList<QList<int>>{{100, 80, 150}, {88, 30, 80}} << QList<QList<int>>{{100, 80}, {88, 30}} << true << false;
+        << QList<QList<int>>{{100, 80, 150}, {88, 30, 80}} << QList<QList<int>>{{100, 80}, {88, 30}} << true << false
+        << 0;
     QTest::newRow("two frames' lines above it")
         << QList<QList<int>>{{100, 90, 150}, {92, 60, 90}, {84, 30, 60}}
-        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true << false;
+        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true << false << 0;
     QTest::newRow("not seen beyond the strip, another frame's is")
-        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false << false;
+        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false << false << 0;
     QTest::newRow("a speck beyond its end")
-        << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}} << QList<QList<int>>{{100, 50}} << true << false;
+        << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}} << QList<QList<int>>{{100, 50}} << true << false << 0;
     // Another frame's line where the line stops, in the window's last rows only: too short to be taken, and
     // where the line ends is not clear.
     QTest::newRow("another frame's line, the edge cuts it short")
-        << QList<QList<int>>{{100, 34, 150}, {92, 30, 34}} << QList<QList<int>>{{100, 34}} << true << true;
+        << QList<QList<int>>{{100, 34, 150}, {92, 30, 34}} << QList<QList<int>>{{100, 34}} << true << true << 1;
+    // The same in the last two rows: seen a step, too short even to tell it from a speck.
+    QTest::newRow("another frame's line in the last two rows")
+        << QList<QList<int>>{{100, 32, 150}, {92, 30, 32}} << QList<QList<int>>{{100, 32}} << true << false << 1;
     QTest::newRow("out of reach aside")
-        << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}} << QList<QList<int>>{{100, 80}} << true << false;
+        << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}} << QList<QList<int>>{{100, 80}} << true << false << 0;
     QTest::newRow("to the picture's border") << QList<QList<int>>{{100, 0, 150}} << QList<QList<int>>{} << true
-                                             << false;
+                                             << false << 0;
 }
 
 void TestReaderStages::LineFollowedToItsEnds()
@@ -838,6 +843,7 @@ void TestReaderStages::LineFollowedToItsEnds()
     QFETCH(QList<QList<int>>, Ends);
     QFETCH(bool, Followed);
     QFETCH(bool, Broken);
+    QFETCH(int, Brief);
     cv::Mat3f Picture(200, 200, cv::Vec3f::all(0.02f));
     const bool Bezel = std::none_of(Lines.begin(), Lines.end(), [](const QList<int>& L) { return L[1] == 0; });
     if (Bezel)
@@ -857,6 +863,9 @@ void TestReaderStages::LineFollowedToItsEnds()
     if (!Ends.isEmpty())
         QCOMPARE(Got.Followed, Followed);
     QCOMPARE(Got.Broken, Broken);
+    QCOMPARE(int(Got.Brief.size()), Brief);
+    for (const Point2d& B : Got.Brief)
+        QVERIFY2(std::fabs(B.x - 92) < 1, qPrintable(QString::number(B.x)));
 }
 
 void TestReaderStages::MarksSeenAcrossTheGap()
