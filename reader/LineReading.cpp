@@ -668,7 +668,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
             const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
-            // Another frame's line seen for a step or two where the line stops, on the side the rows beyond it
+            // Another frame's line seen a few rows only where the line stops, on the side the rows beyond it
             // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was
             // shown, the rest of its rows lost in the bezel's light.
             for (const Point2d& B : Traced.Brief)
