@@ -589,6 +589,18 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         std::optional<TLineFound> Ends[2];
         bool Edges[2] = {false, false}; // followed to that edge
         bool Jumped = false;
+        // What the reading is known to, in ticks; and whether where the line ends, read along the screen's
+        // vertical and along the line's course, stands further off the gaps' reading than that, by each that the
+        // scales agree on.
+        const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
+        auto StandsElsewhere = [&](Point2d Tip, int End) {
+            const auto ByVertical = ReadAlong(Through(Tip, V));
+            const auto ByCourse = ReadAlong(Through(Tip, Tip + Course.D));
+            auto Moved = [&](const std::optional<TAlong>& R) {
+                return !R || (End == 0 ? -1 : 1) * (R->Ticks - Centre) > Known + R->Spread;
+            };
+            return (ByVertical || ByCourse) && Moved(ByVertical) && Moved(ByCourse);
+        };
         for (int End = 0; End < 2; ++End) {
             if (!Slant || (End == 0 ? !First : !Last))
                 continue;
@@ -636,6 +648,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 if ((Short && Seen.size() > 1) || (!Traced.Followed && OtherFrameBeyond(End)))
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, beyond the strips whose scales are read"};
+                // Nor where the line followed out to its end stands elsewhere there, as the window's edge rows
+                // are read on the strips whose scales are: another frame's line a few pixels aside, where the
+                // display changed, is followed on as one line, bent.
+                if (Traced.Followed && Seen.size() == 1 && StandsElsewhere(Seen.front(), End))
+                    return TRefusal{TSeen::Sweep, "the line at the window's top or bottom row stands elsewhere than "
+                                                  "in the gaps (the display changed while the camera read its rows)"};
                 continue;
             }
             Edges[End] = Traced.Followed && AtEdge(Seen.front());
@@ -667,7 +685,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                         : 0.0;
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
-            const double Known = Middle.Reading.Uncertainty / std::fabs(Grid) + Smear / 2;
             // Another frame's line seen a few rows only where the line stops, on the side the rows beyond it
             // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was
             // shown, the rest of its rows lost in the bezel's light.
@@ -756,12 +773,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 // so: far from the strips a steep perspective turns the vertical, a lens too weak to be found
                 // bends the line a little either way. (It was followed along its brightest, anywhere on a
                 // smeared line's bar.)
-                const auto ByVertical = ReadAlong(Through(Tip, V));
-                const auto ByCourse = ReadAlong(Through(Tip, Tip + Course.D));
-                auto Moved = [&](const std::optional<TAlong>& R) {
-                    return !R || (End == 0 ? -1 : 1) * (R->Ticks - Centre) > Known + R->Spread;
-                };
-                if ((ByVertical || ByCourse) && Moved(ByVertical) && Moved(ByCourse))
+                if (StandsElsewhere(Tip, End))
                     return TRefusal{TSeen::Sweep, "the line at the window's top or bottom row stands elsewhere than "
                                                   "in the gaps (the display changed while the camera read its rows)"};
             }

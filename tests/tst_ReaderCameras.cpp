@@ -444,6 +444,11 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // the line stopped and dropped as a speck: the top row was read 16 ms late (with the labels' digits not
     // known; otherwise its labels, too small to read, refuse it: FrameSeenARowAtTheEdge).
     QTest::newRow("refresh 164") << "refresh" << quint64(164);
+    // Only the lower strips' scales numbered, and the earlier frame's line in the window's top rows a few pixels
+    // left of the line (five in the first): followed up as one line, bent, and the top row read as the gaps show
+    // it, a frame late (16 and 8 ms).
+    QTest::newRow("refresh 478") << "refresh" << quint64(478);
+    QTest::newRow("mixed 461") << "mixed" << quint64(461);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
