@@ -108,6 +108,8 @@ private slots:
     void IdealCamera();
     void RollingShutter();
     void Smear();
+    void FrameSeenBrieflyAtTheStart_data();
+    void FrameSeenBrieflyAtTheStart();
     void SmearedLineReadAtItsStart_data();
     void SmearedLineReadAtItsStart();
     void SlantedLineReadAtItsEnds_data();
@@ -159,6 +161,48 @@ void TReaderCamerasTest::RollingShutter()
     QCOMPARE(BottomFirst, int(SweepPosition(FrameOfRow(Bottom), Parameters.TotalTime, FullHd.width())));
     QCOMPARE(TopLast - TopFirst, 1);
     QCOMPARE(BottomLast - BottomFirst, 1);
+}
+
+// A row that began exposing a moment before the next frame was lit saw the frame before too briefly to show it: a
+// reading of the next frame is late by that moment only, and judged by it. Begun early in the frame, that reading is
+// a frame late.
+void TReaderCamerasTest::FrameSeenBrieflyAtTheStart_data()
+{
+    QTest::addColumn<double>("Start");
+    QTest::addColumn<double>("Lead");     // how long before the next frame was lit the exposure began
+    QTest::addColumn<double>("ReadMs");
+    QTest::addColumn<bool>("Honest");
+    QTest::addColumn<bool>("Wrong");
+    // At 60 Hz frame 1 is lit at 16.67 ms and drawn for 17; frame 0 for 0.
+    QTest::newRow("just before, the next frame read") << 16.0 << 2 / 3.0 << 17.0 << true << false;
+    QTest::newRow("just before, its own frame read") << 16.0 << 2 / 3.0 << 0.0 << true << false;
+    QTest::newRow("early, the next frame read") << 5.0 << 35 / 3.0 << 17.0 << false << true;
+    QTest::newRow("early, its own frame read") << 5.0 << 35 / 3.0 << 0.0 << true << false;
+}
+
+void TReaderCamerasTest::FrameSeenBrieflyAtTheStart()
+{
+    QFETCH(double, Start);
+    QFETCH(double, Lead);
+    QFETCH(double, ReadMs);
+    QFETCH(bool, Honest);
+    QFETCH(bool, Wrong);
+    TCameraModel C = Ideal(FullHd);
+    C.RefreshHz = 60;
+    C.ExposureMs = 8;
+    const TCameraShot Shot = TakePhoto(Drawer(), FullHd, Parameters.TotalTime, TShown::Sweep, Start, C);
+    QCOMPARE(Shot.Truth.TopMs, 0.0);
+    QCOMPARE(Shot.Truth.TopNextMs, 17.0);
+    QVERIFY(std::abs(Shot.Truth.TopLeadMs - Lead) < 1e-9);
+    TFrameReading Reading;
+    Reading.Seen = TSeen::Sweep;
+    TLineReading Line;
+    Line.Ms = ReadMs;
+    Line.Uncertainty = 1;
+    Reading.Lines.push_back(Line);
+    const TCameraScore S = Score(Reading, Shot.Truth);
+    QCOMPARE(S.Honest, Honest);
+    QCOMPARE(S.Wrong, Wrong);
 }
 
 // An exposure of 20 ms spreads the line over the columns it crossed in those 20 frames, each a twentieth as bright.

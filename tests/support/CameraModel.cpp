@@ -227,6 +227,10 @@ TExposure Expose(const TWindowDrawer& Draw, QSize Window, double TotalMs, TShown
     Out.Truth.BottomMs = FrameMs(FrameAt(BottomT));
     Out.Truth.TopEndMs = FrameMs(LastFrame(TopT));
     Out.Truth.BottomEndMs = FrameMs(LastFrame(BottomT));
+    Out.Truth.TopNextMs = FrameMs(FrameAt(TopT) + 1);
+    Out.Truth.BottomNextMs = FrameMs(FrameAt(BottomT) + 1);
+    Out.Truth.TopLeadMs = (FrameAt(TopT) + 1) * Period - TopT;
+    Out.Truth.BottomLeadMs = (FrameAt(BottomT) + 1) * Period - BottomT;
 
     const cv::Mat3f Background = Linear(Draw(-1));
     Out.Light = Background.clone();

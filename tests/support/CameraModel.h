@@ -83,6 +83,10 @@ using TWindowDrawer = std::function<cv::Mat(int Elapsed)>;
 struct TCameraTruth {
     TShown Shown = TShown::Black;
     double TopMs = 0, BottomMs = 0;       // at the start of the exposure
+    // The frame after that one, and how long before it was lit the row began exposing: the moment the exposure
+    // began lies that much before the next frame's time, and within a frame after its own.
+    double TopNextMs = 0, BottomNextMs = 0;
+    double TopLeadMs = 0, BottomLeadMs = 0;
     double TopEndMs = 0, BottomEndMs = 0; // at its end (the smear's right end)
     double PixelMs = 0;                   // one window pixel's time
     cv::Point2d Corners[4];               // the window's corners in the photo (top left, clockwise)

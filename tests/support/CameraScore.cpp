@@ -20,8 +20,13 @@ TCameraScore Score(const TFrameReading& Reading, const TCameraTruth& Truth)
     S.WithinPixel = S.Honest = true;
     for (std::size_t I = 0; I < Reading.Lines.size(); ++I) {
         const TLineReading& L = Reading.Lines[I];
-        const double Want = I == 0 ? Truth.TopMs : Truth.BottomMs;
-        const double Error = std::abs(L.Ms - Want);
+        const bool Top = I == 0;
+        // Off the frame the row's exposure began in, or off the moment it began: a row that began exposing a
+        // moment before the next frame was lit saw the frame before too briefly to show it, and a reading of the
+        // next frame is then only that moment late.
+        const double Error = std::min(std::abs(L.Ms - (Top ? Truth.TopMs : Truth.BottomMs)),
+                                      std::abs(L.Ms - (Top ? Truth.TopNextMs : Truth.BottomNextMs)) +
+                                          (Top ? Truth.TopLeadMs : Truth.BottomLeadMs));
         S.ErrorMs = std::max(S.ErrorMs, Error);
         // A hair of slack for the rounding of a reading printed to hundredths.
         S.WithinPixel = S.WithinPixel && Error <= Truth.PixelMs + 1e-6;
