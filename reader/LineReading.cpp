@@ -322,6 +322,32 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         return T;
     };
     std::sort(Groups.begin(), Groups.end(), [&](const auto& L, const auto& R) { return Top(L) < Top(R); });
+    // Marks side by side in a gap, on one line's course, are the lines of the display's frames that the exposure
+    // saw one after another (a display that changed more often than the exposure lasted, the picture sharp enough
+    // to part them): the exposure began at the earliest, which is the line, and ended at the latest (ticks past
+    // it, each gap's latest less its earliest, the median of the gaps).
+    std::vector<double> FramesSeen(Groups.size(), 0.0);
+    for (std::size_t K = 0; K < Groups.size(); ++K) {
+        std::map<double, std::pair<const TMarkReading*, double>> ByGap; // the earliest mark, the latest's ticks
+        for (const TMarkReading& R : Groups[K]) {
+            auto [It, New] = ByGap.try_emplace(R.Gap, &R, R.Ticks);
+            if (!New) {
+                if (R.Ticks < It->second.first->Ticks)
+                    It->second.first = &R;
+                It->second.second = std::max(It->second.second, R.Ticks);
+            }
+        }
+        if (ByGap.size() == Groups[K].size())
+            continue;
+        std::vector<TMarkReading> Earliest;
+        std::vector<double> Past;
+        for (const auto& [Gap, Marks] : ByGap) {
+            Earliest.push_back(*Marks.first);
+            Past.push_back(Marks.second - Marks.first->Ticks);
+        }
+        Groups[K] = std::move(Earliest);
+        FramesSeen[K] = Median(Past);
+    }
     // A mark alone in the top gap above the lines kept, earlier than they by as much as another frame's line may
     // stand, or in the bottom gap below them and later, may be that frame's line: the display changed while the
     // camera read that gap's rows. (End 0 looks above the lines, 1 below them.)
@@ -510,6 +536,11 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     SmearError = std::hypot(std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth), Foot);
                 }
             }
+        }
+        if (const double Frames = FramesSeen[std::size_t(&G - Groups.data())]; Frames > Smear) {
+            Excess = HalfPixel;
+            Smear = Frames;
+            SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
         }
         const double Start = Centre - Excess;
         // The line stands at a whole window pixel (half a pixel either way); the scales read it as they agree

@@ -80,6 +80,7 @@ private slots:
     void VerifyWantsTheLineInEveryGap_data();
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
+    void FramesSideBySideReadAtTheFirst();
     void LabelsOverruleAWrongGrid_data();
     void LabelsOverruleAWrongGrid();
     void LabelsWholeConfirmTheNumbering_data();
@@ -1025,6 +1026,30 @@ void TestReaderStages::AMarkInOneGapIsNoReading()
     for (const TReadOptions& Options : {TReadOptions(0, 25), TReadOptions(1000, 0)}) {
         const TFrameReading R = ReadFrame(Photo, Options);
         QVERIFY2(R.Lines.empty(), qPrintable(QString::number(R.Lines.empty() ? 0 : R.Lines[0].Ms)));
+    }
+}
+
+// An exposure of 12 ms on a display that changes every 6 ms, the picture sharp: three lines side by side, each a
+// third as bright, far enough apart for black between them. The exposure began at the first, and ended at the last.
+void TestReaderStages::FramesSideBySideReadAtTheFirst()
+{
+    const TTestParameters Coarse{60000, 20, 1000, 50};
+    cv::Mat3f Sum(WindowSize.height(), WindowSize.width(), cv::Vec3f(0, 0, 0));
+    for (const int Ms : {800, 806, 812}) {
+        cv::Mat3f Frame;
+        WindowPicture(WindowSize, Coarse, Ms).convertTo(Frame, CV_32FC3, 1.0 / 3);
+        Sum += Frame;
+    }
+    cv::Mat Window;
+    Sum.convertTo(Window, CV_8UC3);
+    for (const TCamera& Camera : {AtAnAngle(0, 0, 1, 0.6), AtAnAngle(10, 30, 0.9, 0.6)}) {
+        const TFrameReading R = ReadFrame(Photograph(Window, Camera), TReadOptions(0, Coarse.GridTick));
+        QCOMPARE(R.Seen, TSeen::Sweep);
+        QCOMPARE(int(R.Lines.size()), 1);
+        const TLineReading& L = R.Lines[0];
+        const QString Read = QString("%1 +- %2, smear %3").arg(L.Ms).arg(L.Uncertainty).arg(L.SmearMs);
+        QVERIFY2(std::fabs(L.Ms - 800) <= L.Uncertainty && L.Uncertainty < 4, qPrintable(Read));
+        QVERIFY2(std::fabs(L.SmearMs - 12) <= 2, qPrintable(Read));
     }
 }
 
