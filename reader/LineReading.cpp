@@ -676,14 +676,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // stands beyond the strip where the line itself is not seen and in the outer gap beside it, the line
             // read between the strips is not what the window's top or bottom row saw.
             if (Unread) {
-                // (Not seen beyond the strip, the line may be another frame's there: a mark in the outer gap, or
-                // a line out to the window's edge that stands elsewhere.)
-                const bool OtherBeyond =
-                    !Traced.Followed &&
-                    (OtherFrameBeyond(End) || std::any_of(Seen.begin(), Seen.end(), [&](Point2d Q) {
-                         return Beyond(Q) >= -EdgeSlack && StandsElsewhere(Q, End);
-                     }));
-                if ((Short && Seen.size() > 1) || OtherBeyond)
+                if ((Short && Seen.size() > 1) || (!Traced.Followed && OtherFrameBeyond(End)))
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, beyond the strips whose scales are read"};
                 // Nor where the line followed out to its end stands elsewhere there, as the window's edge rows

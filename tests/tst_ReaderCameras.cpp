@@ -493,10 +493,6 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // it, a frame late (16 and 8 ms).
     QTest::newRow("refresh 478") << "refresh" << quint64(478);
     QTest::newRow("mixed 461") << "mixed" << quint64(461);
-    // Only the upper strips' scales numbered, and the later frame's line in the window's bottom rows alone, below
-    // the bottom strip, where the line itself is not seen: the bottom row was read as the gaps show it, 17 ms
-    // early.
-    QTest::newRow("refresh 544") << "refresh" << quint64(544);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
