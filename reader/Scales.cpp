@@ -523,9 +523,17 @@ bool EdgeTicksShow(const TScale& S, double Edge)
 
 bool NumberedRightAt(const TScale& S, double U)
 {
+    const double T = S.Fit.T(U);
+    int Near = 0, Astray = 0;
+    for (std::size_t I = 0; I < std::min(S.Ticks.size(), S.Index.size()); ++I)
+        if (const double At = S.Fit.T(S.Ticks[I].U); std::fabs(At - T) <= LocalReach) {
+            ++Near;
+            Astray += std::fabs(At - S.Index[I]) > LocalOff;
+        }
+    if (Near >= 4 && 2 * Astray >= Near)
+        return false;
     if (!S.MajorsKnown || S.White.size() != S.Ticks.size())
         return true;
-    const double T = S.Fit.T(U);
     int On = 0, Off = 0;
     for (std::size_t I = 0; I < S.Ticks.size(); ++I)
         if (S.White[I] && std::fabs(S.Fit.T(S.Ticks[I].U) - T) <= MajorsReach)

@@ -63,7 +63,9 @@ double NumberAt(const TScale& S, double U);
 // Whether the scale's numbering holds at U by the labelled ticks about it: a scale numbered right over all its
 // ticks may still have counted two ticks as one where blur ran them together, and from there on numbers every
 // tick one short; its white ticks then stand off the multiples of five. Within MajorsReach ticks of U, two white
-// ticks or more off them and none on them say it does not hold.
+// ticks or more off them and none on them say it does not hold. Nor does it where half the ticks within LocalReach
+// of U, four at least, stand further than LocalOff off the fit's numbers (a lens bends the scale half a tick off its
+// fit near an end: which tick is which is not known there).
 constexpr double MajorsReach = 7;
 bool NumberedRightAt(const TScale& S, double U);
 

@@ -493,6 +493,9 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // it, a frame late (16 and 8 ms).
     QTest::newRow("refresh 478") << "refresh" << quint64(478);
     QTest::newRow("mixed 461") << "mixed" << quint64(461);
+    // The line 35 window pixels from the left edge, where every scale's ticks stood half a tick off its fit (too
+    // far off to be put right by them): the top row was read 2.3 ms late against 0.9.
+    QTest::newRow("refresh 443") << "refresh" << quint64(443);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.

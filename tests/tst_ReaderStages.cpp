@@ -692,6 +692,25 @@ void TestReaderStages::NumberingHeldByTheLabelledTicks()
         QVERIFY2(NumberedRightAt(S, 10 * At) == Holds, qPrintable(QString::number(At)));
     S.MajorsKnown = false;
     QVERIFY(NumberedRightAt(S, 450));
+
+    // Sixty ticks, the first ten bent off the fit (made without them) by a lens, up to 0.6 of a tick at the end:
+    // near it which tick is which is not known, further on it is.
+    TScale Bent;
+    U.clear();
+    Use.clear();
+    for (int I = 0; I < 60; ++I) {
+        TPeak P;
+        P.U = 10.0 * I + (I < 10 ? 6.0 * (1 - I / 10.0) : 0.0);
+        Bent.Ticks.push_back(P);
+        Bent.Index.push_back(I);
+        U.push_back(P.U);
+        Use.push_back(I >= 10);
+    }
+    const auto G = FitProjective(Bent.Index, U, Use);
+    QVERIFY(G);
+    Bent.Fit = *G;
+    for (const auto& [At, Holds] : {std::pair(1.0, false), std::pair(2.0, false), std::pair(30.0, true)})
+        QVERIFY2(NumberedRightAt(Bent, 10 * At) == Holds, qPrintable(QString::number(At)));
 }
 
 void TestReaderStages::ScalesSpanTheWindow_data()
