@@ -37,9 +37,9 @@ double Straightness(const TGroups& Groups, const TLens& Lens, double Sigma)
     for (const auto& G : Groups) {
         if (G.size() < 20)
             continue;
-        U.clear();
-        for (const Point2d& P : G)
-            U.push_back(Lens.Undistort(P));
+        U.resize(G.size());
+        for (std::size_t I = 0; I < G.size(); ++I)
+            U[I] = Lens.Undistort(G[I]);
         W.assign(U.size(), 1.0);
         double Score = 0;
         // The line through them, as their principal direction, weighted by how near each lies to the last.

@@ -18,13 +18,15 @@ double Correlation(const cv::Mat1f& A, const cv::Mat1f& B)
 {
     const double MA = cv::mean(A)[0], MB = cv::mean(B)[0];
     double AB = 0, AA = 0, BB = 0;
-    for (int R = 0; R < A.rows; ++R)
+    for (int R = 0; R < A.rows; ++R) {
+        const float *RowA = A[R], *RowB = B[R];
         for (int C = 0; C < A.cols; ++C) {
-            const double X = A(R, C) - MA, Y = B(R, C) - MB;
+            const double X = RowA[C] - MA, Y = RowB[C] - MB;
             AB += X * Y;
             AA += X * X;
             BB += Y * Y;
         }
+    }
     return AA > 1e-9 && BB > 1e-9 ? AB / std::sqrt(AA * BB) : 0;
 }
 
@@ -159,6 +161,27 @@ TLabelRead ReadLabel(const cv::Mat1f& Gray, double TickPixels, const TGlyphSet& 
 {
     const int Rows = Glyphs.Sharp->Height, Advance = Glyphs.Sharp->Advance;
     const int Left = -(MaxLabelDigits * Advance / 2) - LabelEnds;
+    // The glyph a digit's cell is most like, and by how much more than the next; the boxes of an odd and of an even
+    // number of digits share their cells.
+    struct TCellRead {
+        double First = -2, Second = -2;
+        int Which = 0;
+    };
+    std::map<int, TCellRead> Cells; // by their first column
+    auto CellAt = [&](int X) {
+        const auto [It, New] = Cells.try_emplace(X);
+        TCellRead& Out = It->second;
+        for (int G = 0; New && G < 10; ++G) {
+            const double C = Correlation(Gray(cv::Rect(X, 0, Advance, Rows)), Glyphs.Blurred.Digit[G]);
+            if (C > Out.First) {
+                Out.Second = Out.First;
+                Out.First = C;
+                Out.Which = G;
+            } else if (C > Out.Second)
+                Out.Second = C;
+        }
+        return Out;
+    };
     TLabelRead Best;
     for (int Count = 1; Count <= MaxLabelDigits; ++Count) {
         const int Box0 = -(Count * Advance / 2) - Left; // in columns
@@ -166,18 +189,7 @@ TLabelRead ReadLabel(const cv::Mat1f& Gray, double TickPixels, const TGlyphSet& 
         std::vector<int> Digits;
         double Margin = 1;
         for (int I = 0; I < Count; ++I) {
-            const cv::Rect Cell(Box0 + I * Advance, 0, Advance, Rows);
-            double First = -2, Second = -2;
-            int Which = 0;
-            for (int G = 0; G < 10; ++G) {
-                const double C = Correlation(Gray(Cell), Glyphs.Blurred.Digit[G]);
-                if (C > First) {
-                    Second = First;
-                    First = C;
-                    Which = G;
-                } else if (C > Second)
-                    Second = C;
-            }
+            const auto [First, Second, Which] = CellAt(Box0 + I * Advance);
             Margin = std::min(Margin, First - Second);
             Out.Value = Out.Value * 10 + Which;
             if (I == 0 && Which == 0 && Count > 1)

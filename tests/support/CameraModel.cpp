@@ -514,17 +514,20 @@ TCameraShot TakePhoto(const TWindowDrawer& Draw, QSize Window, double TotalMs, T
                     NodeU[N] = Q[2] > 0 ? Q[0] / Q[2] : -1e7;
                     NodeV[N] = Q[2] > 0 ? Q[1] / Q[2] : -1e7;
                 }
+                std::uint8_t* InsideRow = Inside[J];
+                float *PanelXRow = MapPanelX[J], *PanelYRow = MapPanelY[J];
+                float *AroundXRow = MapAroundX[J], *AroundYRow = MapAroundY[J];
                 for (int I = 0; I < Pw * S; ++I) {
                     const int N = I / NodeStep;
                     const double F = double(I - N * NodeStep) / NodeStep;
                     const double U = NodeU[N] + (NodeU[N + 1] - NodeU[N]) * F;
                     const double V = NodeV[N] + (NodeV[N + 1] - NodeV[N]) * F;
                     const bool In = U >= 0 && U < Ww && V >= 0 && V < Wh;
-                    Inside(J, I) = In ? 255 : 0;
-                    MapPanelX(J, I) = float(U * PanelX - 0.5);
-                    MapPanelY(J, I) = float(V * PanelY - 0.5);
-                    MapAroundX(J, I) = float(std::max(-1e6, (U - Area.x) * SurroundDensity - 0.5));
-                    MapAroundY(J, I) = float(std::max(-1e6, (V - Area.y) * SurroundDensity - 0.5));
+                    InsideRow[I] = In ? 255 : 0;
+                    PanelXRow[I] = float(U * PanelX - 0.5);
+                    PanelYRow[I] = float(V * PanelY - 0.5);
+                    AroundXRow[I] = float(std::max(-1e6, (U - Area.x) * SurroundDensity - 0.5));
+                    AroundYRow[I] = float(std::max(-1e6, (V - Area.y) * SurroundDensity - 0.5));
                 }
             }
             cv::Mat1f FromPanel = FromPanelAll.rowRange(Samples), FromAround = FromAroundAll.rowRange(Samples);
