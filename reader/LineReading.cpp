@@ -134,10 +134,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // times what the strips' crossings, each within the blur and its scale's fit, leave uncertain of it, added to
     // twice the scales' scatter) is read at its two ends, which it is followed to from OuterMargin of the
     // strips' spacing beyond the outer strips; a display that changed while a rolling shutter read the rows moves
-    // it by up to JumpTicks, and by no more than JumpMs. The slant is known to SlantShare of what it adds out to
-    // an end; a slant below that widens the one reading by UnseenSlant times itself.
+    // it by up to JumpTicks, and by no more than JumpMs. A slant by more than SlantLikely times what the crossings
+    // leave uncertain, though less than SlantCertain times, is read at its ends where the pattern's outer strips
+    // are the ones crossed, so that both ends are read (else the one reading is widened for it, as below). The
+    // slant is known to SlantShare of what it adds out to an end; a slant below that widens the one reading by
+    // UnseenSlant times itself.
     constexpr double SlantPixels = 1.0;
-    constexpr double SlantCertain = 2;
+    constexpr double SlantCertain = 2, SlantLikely = 1;
     constexpr double OuterMargin = 0.04;
     constexpr double JumpTicks = 6, JumpMs = RowsReadMs;
     constexpr double SlantShare = 0.75;
@@ -587,10 +590,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         if (Groups.size() > 1 && *Highest - *Lowest > 2 * (Crossing + ScalesSpread))
             return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read its "
                                           "rows, and the marks taken for one frame's line move from gap to gap"};
+        auto SlantsBy = [&](double Certain) {
+            return std::fabs(Slant->Ticks) > SlantPixels * Pixel + Smear / 2 +
+                                                 std::hypot(Certain * Crossing * Slant->TicksOff(), 2 * Slant->Scatter);
+        };
+        const bool BothEnds = Slant && Slant->Top == &Pattern.Strips.front() && Slant->Bottom == &Pattern.Strips.back();
         const bool Slanted = Fitted && Groups.size() == 1 && Slant &&
-                             std::fabs(Slant->Ticks) > SlantPixels * Pixel + Smear / 2 +
-                                                           std::hypot(SlantCertain * Crossing * Slant->TicksOff(),
-                                                                      2 * Slant->Scatter);
+                             (SlantsBy(SlantCertain) || (BothEnds && SlantsBy(SlantLikely)));
         // Read out at an end, the line through the crossings is off by more than one crossing.
         auto OutTo = [&](double S) {
             return Crossing * std::sqrt(std::max(0.0, Slant->OffAt(S) * Slant->OffAt(S) - 1));

@@ -271,6 +271,10 @@ void TReaderCamerasTest::SlantedLineReadAtItsEnds_data()
     QTest::addColumn<double>("RefreshHz");
     QTest::newRow("all rows at once") << 0.0 << 0.8 << 0.0 << 1000.0;
     QTest::newRow("read out in 16 ms") << 16.0 << 0.8 << 0.0 << 1000.0;
+    // (A slant of 7 or 8 ms from the top row to the bottom one, less than twice what the crossings leave
+    // uncertain of it: read at both ends all the same, since the outer strips are crossed.)
+    QTest::newRow("read out in 8 ms") << 8.0 << 0.8 << 0.0 << 1000.0;
+    QTest::newRow("read out in 10 ms") << 10.0 << 0.8 << 0.0 << 1000.0;
     QTest::newRow("in 30 ms, the camera rolled") << 30.0 << 0.7 << 4.0 << 1000.0;
     QTest::newRow("a 60 Hz display, read out in 20 ms") << 20.0 << 0.8 << 0.0 << 60.0;
     QTest::newRow("a 60 Hz display, read out in 30 ms") << 30.0 << 0.7 << 0.0 << 60.0;
