@@ -5,6 +5,7 @@
 #include <opencv2/imgproc.hpp>
 
 #include <algorithm>
+#include <array>
 #include <map>
 #include <optional>
 #include <set>
@@ -161,35 +162,38 @@ TLabelRead ReadLabel(const cv::Mat1f& Gray, double TickPixels, const TGlyphSet& 
 {
     const int Rows = Glyphs.Sharp->Height, Advance = Glyphs.Sharp->Advance;
     const int Left = -(MaxLabelDigits * Advance / 2) - LabelEnds;
-    // The glyph a digit's cell is most like, and by how much more than the next; the boxes of an odd and of an even
-    // number of digits share their cells.
+    // The glyph a digit's cell is most like, and by how much more than the next. The boxes of an odd and of an even
+    // number of digits share their cells: digit I of Count stands 2 I - Count half advances from the middle, one of
+    // 2 MaxLabelDigits - 1 places.
     struct TCellRead {
         double First = -2, Second = -2;
         int Which = 0;
     };
-    std::map<int, TCellRead> Cells; // by their first column
-    auto CellAt = [&](int X) {
-        const auto [It, New] = Cells.try_emplace(X);
-        TCellRead& Out = It->second;
-        for (int G = 0; New && G < 10; ++G) {
+    std::array<std::optional<TCellRead>, 2 * MaxLabelDigits - 1> Cells;
+    auto CellAt = [&](int Count, int I) {
+        std::optional<TCellRead>& Out = Cells[std::size_t(2 * I - Count + MaxLabelDigits)];
+        if (Out)
+            return *Out;
+        const int X = -(Count * Advance / 2) - Left + I * Advance; // in columns
+        Out.emplace();
+        for (int G = 0; G < 10; ++G) {
             const double C = Correlation(Gray(cv::Rect(X, 0, Advance, Rows)), Glyphs.Blurred.Digit[G]);
-            if (C > Out.First) {
-                Out.Second = Out.First;
-                Out.First = C;
-                Out.Which = G;
-            } else if (C > Out.Second)
-                Out.Second = C;
+            if (C > Out->First) {
+                Out->Second = Out->First;
+                Out->First = C;
+                Out->Which = G;
+            } else if (C > Out->Second)
+                Out->Second = C;
         }
-        return Out;
+        return *Out;
     };
     TLabelRead Best;
     for (int Count = 1; Count <= MaxLabelDigits; ++Count) {
-        const int Box0 = -(Count * Advance / 2) - Left; // in columns
         TLabelRead Out;
         std::vector<int> Digits;
         double Margin = 1;
         for (int I = 0; I < Count; ++I) {
-            const auto [First, Second, Which] = CellAt(Box0 + I * Advance);
+            const auto [First, Second, Which] = CellAt(Count, I);
             Margin = std::min(Margin, First - Second);
             Out.Value = Out.Value * 10 + Which;
             if (I == 0 && Which == 0 && Count > 1)
