@@ -16,6 +16,8 @@ constexpr double EdgeTicks = 1.0;
 constexpr double BeyondEdge = 0.25;
 // The fewest labels compared whole with the numberings near the scales' that confirm the scales' own.
 constexpr int ConfirmingLabels = 10;
+// Labels misread each its own way agree on another numbering fewer than one in this many.
+constexpr int MisreadOnOne = 5;
 
 bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 {
@@ -55,28 +57,38 @@ bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 
 } // namespace
 
-std::optional<TRefusal> LabelsAgainst(const cv::Mat3f& Picture, const TTimeBase& Base, const cv::Vec3d& Vertical,
-                                      double WindowPixel, const TReadOptions& Options)
+std::optional<TRefusal> JudgeLabels(const TLabelCheck& C, const std::string& Basis)
 {
-    // (A time of a tick read from the labels agrees with them already.)
-    if (Base.LabelGridMs > 0 || !Options.Digits)
-        return std::nullopt;
-    const TLabelCheck C = CheckLabels(Picture, Base.Absolute, Vertical, WindowPixel, *Options.Digits, Base.GridMs);
     // A label read wrong now and then is no disagreement. A scale numbered wrong or a time of a tick that is not
     // the window's leaves few that agree, and the rest agreeing on another numbering (three at least: two misread
     // may agree on one by chance). Labels small and blurred are read wrong each its own way; then only those that
     // agree at two ticks or more (a misread seldom shows just the number its tick should have) confirm the scale.
     // But where half the labels or more, ten at least, read best whole as their ticks' numbers at the scales'
     // numbering, twice as many as at any numbering a label step or a few off, the labels confirm the scale however
-    // their digits were read one by one.
-    const bool Confirmed = C.Compared >= ConfirmingLabels && 2 * C.AsScale >= C.Compared && C.AsScale >= 2 * C.AsOther;
+    // their digits were read one by one. So do fewer, more than twice as many as at any other, where the digits
+    // were misread each its own way: fewer than a fifth of the misread agree on one other numbering. (A --grid
+    // that is not the window's may read best whole at the scales' numbering, its digits being alike; but then the
+    // labels' digits, read right, agree on the window's own.)
+    const bool Whole = C.Compared >= ConfirmingLabels && C.AsScale >= 2 * C.AsOther;
+    const bool MisreadApart = C.AsScale > 2 * C.AsOther && MisreadOnOne * C.Consistent < C.Disagree;
+    const bool Confirmed = Whole && (2 * C.AsScale >= C.Compared || MisreadApart);
     if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
         return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
-                                      "than the scale's at " + Base.Basis + " (is it the window's grid?)"};
+                                      "than the scale's at " + Basis + " (is it the window's grid?)"};
     if (!Confirmed && C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
         return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale at " +
-                                      Base.Basis + ", and too few agree to confirm it"};
+                                      Basis + ", and too few agree to confirm it"};
     return std::nullopt;
+}
+
+std::optional<TRefusal> LabelsAgainst(const cv::Mat3f& Picture, const TTimeBase& Base, const cv::Vec3d& Vertical,
+                                      double WindowPixel, const TReadOptions& Options)
+{
+    // (A time of a tick read from the labels agrees with them already.)
+    if (Base.LabelGridMs > 0 || !Options.Digits)
+        return std::nullopt;
+    return JudgeLabels(CheckLabels(Picture, Base.Absolute, Vertical, WindowPixel, *Options.Digits, Base.GridMs),
+                       Base.Basis);
 }
 
 TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In)

@@ -19,6 +19,7 @@
 #include "LineReading.h"
 
 #include <optional>
+#include <string>
 #include <vector>
 
 namespace Reading {
@@ -27,6 +28,9 @@ namespace Reading {
 // read from them: a refusal where they show another numbering or time of a tick, else nothing. Looked at once for
 // a pattern's geometry; every frame read on it gets this verdict (a video's later frames follow the pattern of
 // the frame that was searched, and show the same labels).
+// The verdict on what the labels read showed (CheckLabels) of the scale numbered at Basis.
+std::optional<TRefusal> JudgeLabels(const TLabelCheck& Check, const std::string& Basis);
+
 std::optional<TRefusal> LabelsAgainst(const cv::Mat3f& Picture, const TTimeBase& Base, const cv::Vec3d& Vertical,
                                       double WindowPixel, const TReadOptions& Options);
 

@@ -85,6 +85,8 @@ private slots:
     void LabelsOverruleAWrongGrid();
     void LabelsWholeConfirmTheNumbering_data();
     void LabelsWholeConfirmTheNumbering();
+    void LabelsJudged_data();
+    void LabelsJudged();
     void LabelsReadAPixelOffTheirCrossings_data();
     void LabelsReadAPixelOffTheirCrossings();
     void TotalAndGridMustAgree();
@@ -1176,6 +1178,51 @@ void TestReaderStages::LabelsWholeConfirmTheNumbering()
     QVERIFY2(Wrong.Compared >= 10, qPrintable(QString::number(Wrong.Compared)));
     QVERIFY2(4 * Wrong.AsScale < Wrong.Compared && 2 * Wrong.AsOther >= Wrong.Compared,
              qPrintable(QStringLiteral("%1 of %2, other %3").arg(Wrong.AsScale).arg(Wrong.Compared).arg(Wrong.AsOther)));
+}
+
+void TestReaderStages::LabelsJudged_data()
+{
+    // What the labels of a photo showed (the figures are those of camera-model photos), and whether the scale
+    // stands.
+    QTest::addColumn<int>("Agree");
+    QTest::addColumn<int>("Disagree");
+    QTest::addColumn<int>("Consistent"); // the most misread agreeing on one other numbering
+    QTest::addColumn<int>("Compared");   // labels compared whole with the numberings near the scale's
+    QTest::addColumn<int>("AsScale");    // ... that read best at the scale's own
+    QTest::addColumn<int>("AsOther");    // ... at the one other numbering read best most often
+    QTest::addColumn<bool>("Stands");
+    QTest::newRow("read right") << 20 << 1 << 0 << 24 << 22 << 1 << true;
+    QTest::newRow("blurred, half read whole as the scale's") << 0 << 30 << 3 << 30 << 16 << 5 << true;
+    QTest::newRow("blurred, a third read whole as the scale's, misread apart") << 0 << 43 << 6 << 48 << 18 << 8 << true;
+    QTest::newRow("blurred, misread agreeing on another grid") << 0 << 41 << 30 << 42 << 14 << 6 << false;
+    QTest::newRow("blurred, whole reads not twice any other's") << 0 << 87 << 2 << 87 << 21 << 14 << false;
+    QTest::newRow("blurred, two label steps off") << 0 << 18 << 0 << 20 << 3 << 8 << false;
+    QTest::newRow("blurred, whole reads just twice another's") << 0 << 8 << 0 << 37 << 10 << 5 << false;
+    QTest::newRow("blurred, too few compared whole") << 0 << 8 << 0 << 8 << 6 << 1 << false;
+    QTest::newRow("a label step off, read right") << 0 << 20 << 20 << 24 << 2 << 20 << false;
+}
+
+void TestReaderStages::LabelsJudged()
+{
+    QFETCH(int, Agree);
+    QFETCH(int, Disagree);
+    QFETCH(int, Consistent);
+    QFETCH(int, Compared);
+    QFETCH(int, AsScale);
+    QFETCH(int, AsOther);
+    QFETCH(bool, Stands);
+    TLabelCheck C;
+    C.Agree = Agree;
+    C.AgreeTicks = Agree;
+    C.Disagree = Disagree;
+    C.Consistent = Consistent;
+    C.Compared = Compared;
+    C.AsScale = AsScale;
+    C.AsOther = AsOther;
+    const std::optional<TRefusal> Verdict = JudgeLabels(C, "--grid");
+    QVERIFY2(Verdict.has_value() != Stands, Verdict ? Verdict->Reason.c_str() : "no refusal");
+    if (Verdict)
+        QVERIFY2(QString::fromStdString(Verdict->Reason).contains("labels read"), Verdict->Reason.c_str());
 }
 
 void TestReaderStages::LabelsReadAPixelOffTheirCrossings_data()
