@@ -6,7 +6,10 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
+#include <limits>
 #include <map>
+#include <numeric>
 #include <optional>
 #include <set>
 
@@ -231,6 +234,10 @@ TLabelSpot Shifted(TLabelSpot S, double Shift, double Width)
 // a digit more or less, and every label would be read so.)
 constexpr double MostShift = 1.5, LabelShift = 0.5;
 
+// A numbering a label step off, or a few, is what a scale numbered wrongly shows: the labels' digits are compared
+// with those up to this many steps either way.
+constexpr int NumberingSteps = 4;
+
 // A label read, where it stands, and its tick's number on the scale it was found by.
 struct TLabels {
     std::vector<TLabelSeen> Legible;
@@ -240,17 +247,23 @@ struct TLabels {
     // at the scales' numbering (0) or at one so many label steps off, and how many were compared so.
     std::map<int, int> Numberings;
     int Compared = 0;
+    std::vector<std::array<double, 2 * NumberingSteps + 1>> Fits; // each label's, as TNumberingFits has them
 };
 
-// A numbering a label step off, or a few, is what a scale numbered wrongly shows: the labels' digits are compared
-// with those up to this many steps either way.
-constexpr int NumberingSteps = 4;
-
 // Which numbering the label's pixels read best as: its tick's number at the scales' numbering (0), or at one a
-// few label steps (five ticks) off, each times GridMs; none where no number of those could be compared.
-std::optional<int> BestNumbering(const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
-                                 const TGlyphSet& Glyphs)
+// few label steps (five ticks) off, each times GridMs; none where no number of those could be compared. With how
+// well they fit each, from NumberingSteps steps before the scales' numbering to as many after it (NaN where that
+// number could not be compared).
+struct TNumberingFits {
+    std::optional<int> Best;
+    std::array<double, 2 * NumberingSteps + 1> Fits;
+};
+
+TNumberingFits BestNumbering(const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
+                             const TGlyphSet& Glyphs)
 {
+    TNumberingFits Out;
+    Out.Fits.fill(std::numeric_limits<double>::quiet_NaN());
     double Best = -2;
     int Which = 0;
     for (int Steps = -NumberingSteps; Steps <= NumberingSteps; ++Steps) {
@@ -258,14 +271,15 @@ std::optional<int> BestNumbering(const cv::Mat1f& Gray, long long Tick, double G
         if (!(Value >= 1) || Value >= std::pow(10.0, MaxLabelDigits) || Value != std::floor(Value))
             continue;
         const double Fit = DigitsFit(Gray, DigitsOf((long long)Value), TickPixels, Glyphs);
+        Out.Fits[std::size_t(Steps + NumberingSteps)] = Fit;
         if (Fit > Best) {
             Best = Fit;
             Which = Steps;
         }
     }
     if (Best > -2 && double(Tick) * GridMs >= 1)
-        return Which;
-    return std::nullopt;
+        Out.Best = Which;
+    return Out;
 }
 
 // The labels of one scale a strip, at the ticks numbered 5, 10, ... (and 0 and below where the scales are not
@@ -384,7 +398,7 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     const TGlyphSet& Glyphs = GlyphsAt(Sigma);
     struct TRead {
         TLabelRead Label;
-        std::optional<int> Numbering;
+        TNumberingFits Numbering;
     };
     std::vector<TRead> Read(Spots.size());
     cv::parallel_for_(cv::Range(0, int(Spots.size())), [&](const cv::Range& Range) {
@@ -409,9 +423,10 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
         const TLabelSpot& S = Spots[I];
         const TLabelRead& R = Read[I].Label;
         InView.insert(S.Tick);
-        if (Read[I].Numbering) {
-            ++Out.Numberings[*Read[I].Numbering];
+        if (Read[I].Numbering.Best) {
+            ++Out.Numberings[*Read[I].Numbering.Best];
             ++Out.Compared;
+            Out.Fits.push_back(Read[I].Numbering.Fits);
         }
         if (R.Fit > LabelLeast && R.Margin > LabelMargin && R.Value > 0)
             Out.Legible.push_back({S.Centre, S.Tick, R.Value});
@@ -588,6 +603,26 @@ TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& 
         else
             Out.AsOther = std::max(Out.AsOther, Count);
     Out.InView = Labels.InView;
+    // Each other numbering against the scales', over the labels compared at both.
+    double Least = std::numeric_limits<double>::infinity();
+    for (std::size_t S = 0; S < 2 * NumberingSteps + 1; ++S) {
+        if (S == NumberingSteps)
+            continue;
+        std::vector<double> Better;
+        for (const auto& Fits : Labels.Fits)
+            if (const double D = Fits[NumberingSteps] - Fits[S]; std::isfinite(D))
+                Better.push_back(D);
+        if (Better.size() < 2)
+            continue;
+        const double N = double(Better.size());
+        const double Mean = std::accumulate(Better.begin(), Better.end(), 0.0) / N;
+        double Squares = 0;
+        for (const double D : Better)
+            Squares += (D - Mean) * (D - Mean);
+        const double Error = std::sqrt(Squares / (N - 1) / N);
+        Least = std::min(Least, Error > 0 ? Mean / Error : (Mean > 0 ? Least : 0.0));
+    }
+    Out.Apart = std::isfinite(Least) ? Least : 0;
     return Out;
 }
 

@@ -40,6 +40,9 @@ struct TLabelCheck {
     int Agree = 0, Disagree = 0, InView = 0, Consistent = 0;
     int AgreeTicks = 0; // the ticks whose labels agree
     int Compared = 0, AsScale = 0, AsOther = 0;
+    // How far the labels' pixels fit the scales' numbering better than the next best of those others: the mean
+    // of the differences over its standard error (0 where none could be compared).
+    double Apart = 0;
 };
 
 TLabelCheck CompareLabels(const std::vector<TLabelSeen>& Labels, double GridMs);

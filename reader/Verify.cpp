@@ -18,6 +18,9 @@ constexpr double BeyondEdge = 0.25;
 constexpr int ConfirmingLabels = 10;
 // Labels misread each its own way agree on another numbering fewer than one in this many.
 constexpr int MisreadOnOne = 5;
+// Standard errors by which the labels' fits at the scales' numbering, added up, stand above those at any other
+// that confirm it.
+constexpr double FitsApart = 3;
 
 bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 {
@@ -70,8 +73,11 @@ std::optional<TRefusal> JudgeLabels(const TLabelCheck& C, const std::string& Bas
     // that is not the window's may read best whole at the scales' numbering, its digits being alike; but then the
     // labels' digits, read right, agree on the window's own.)
     const bool Whole = C.Compared >= ConfirmingLabels && C.AsScale >= 2 * C.AsOther;
-    const bool MisreadApart = C.AsScale > 2 * C.AsOther && MisreadOnOne * C.Consistent < C.Disagree;
-    const bool Confirmed = Whole && (2 * C.AsScale >= C.Compared || MisreadApart);
+    const bool MisreadApart = MisreadOnOne * C.Consistent < C.Disagree;
+    // And so do labels whose pixels, added up, fit the scales' numbering better than every other by more than
+    // their scatter could make by chance, their digits misread each its own way.
+    const bool Confirmed = (Whole && (2 * C.AsScale >= C.Compared || (C.AsScale > 2 * C.AsOther && MisreadApart))) ||
+                           (C.Compared >= ConfirmingLabels && C.Apart >= FitsApart && MisreadApart);
     if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
         return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
                                       "than the scale's at " + Basis + " (is it the window's grid?)"};

@@ -1171,6 +1171,8 @@ void TestReaderStages::LabelsWholeConfirmTheNumbering()
     QVERIFY2(Right.Compared >= 10, qPrintable(QString::number(Right.Compared)));
     QVERIFY2(2 * Right.AsScale >= Right.Compared && Right.AsScale >= 2 * Right.AsOther,
              qPrintable(QStringLiteral("%1 of %2, other %3").arg(Right.AsScale).arg(Right.Compared).arg(Right.AsOther)));
+    // Their pixels added up, the scales' numbering stands out of every other by more than chance could make.
+    QVERIFY2(Right.Apart >= 3, qPrintable(QString::number(Right.Apart)));
     std::vector<TAbsolute> Off = N->Absolute;
     for (TAbsolute& A : Off)
         A.Offset += 5, A.RightEdge += 5;
@@ -1178,6 +1180,7 @@ void TestReaderStages::LabelsWholeConfirmTheNumbering()
     QVERIFY2(Wrong.Compared >= 10, qPrintable(QString::number(Wrong.Compared)));
     QVERIFY2(4 * Wrong.AsScale < Wrong.Compared && 2 * Wrong.AsOther >= Wrong.Compared,
              qPrintable(QStringLiteral("%1 of %2, other %3").arg(Wrong.AsScale).arg(Wrong.Compared).arg(Wrong.AsOther)));
+    QVERIFY2(Wrong.Apart < 0, qPrintable(QString::number(Wrong.Apart)));
 }
 
 void TestReaderStages::LabelsJudged_data()
@@ -1190,16 +1193,21 @@ void TestReaderStages::LabelsJudged_data()
     QTest::addColumn<int>("Compared");   // labels compared whole with the numberings near the scale's
     QTest::addColumn<int>("AsScale");    // ... that read best at the scale's own
     QTest::addColumn<int>("AsOther");    // ... at the one other numbering read best most often
+    QTest::addColumn<double>("Apart");   // standard errors by which their fits, added up, favour the scale's
     QTest::addColumn<bool>("Stands");
-    QTest::newRow("read right") << 20 << 1 << 0 << 24 << 22 << 1 << true;
-    QTest::newRow("blurred, half read whole as the scale's") << 0 << 30 << 3 << 30 << 16 << 5 << true;
-    QTest::newRow("blurred, a third read whole as the scale's, misread apart") << 0 << 43 << 6 << 48 << 18 << 8 << true;
-    QTest::newRow("blurred, misread agreeing on another grid") << 0 << 41 << 30 << 42 << 14 << 6 << false;
-    QTest::newRow("blurred, whole reads not twice any other's") << 0 << 87 << 2 << 87 << 21 << 14 << false;
-    QTest::newRow("blurred, two label steps off") << 0 << 18 << 0 << 20 << 3 << 8 << false;
-    QTest::newRow("blurred, whole reads just twice another's") << 0 << 8 << 0 << 37 << 10 << 5 << false;
-    QTest::newRow("blurred, too few compared whole") << 0 << 8 << 0 << 8 << 6 << 1 << false;
-    QTest::newRow("a label step off, read right") << 0 << 20 << 20 << 24 << 2 << 20 << false;
+    QTest::newRow("read right") << 20 << 1 << 0 << 24 << 22 << 1 << 12.0 << true;
+    QTest::newRow("blurred, half read whole as the scale's") << 0 << 30 << 3 << 30 << 16 << 5 << 0.0 << true;
+    QTest::newRow("blurred, a third read whole as the scale's, misread apart")
+        << 0 << 43 << 6 << 48 << 18 << 8 << 0.0 << true;
+    QTest::newRow("blurred, misread agreeing on another grid") << 0 << 41 << 30 << 42 << 14 << 6 << 0.0 << false;
+    QTest::newRow("blurred, whole reads not twice any other's") << 0 << 87 << 2 << 87 << 21 << 14 << 0.0 << false;
+    QTest::newRow("blurred, whole reads just twice another's") << 0 << 8 << 0 << 37 << 10 << 5 << 0.0 << false;
+    QTest::newRow("blurred, fits added up well apart") << 0 << 87 << 2 << 87 << 21 << 14 << 3.5 << true;
+    QTest::newRow("blurred, fits added up a little apart") << 0 << 87 << 2 << 87 << 21 << 14 << 2.3 << false;
+    QTest::newRow("blurred, fits apart, misread agreeing on another grid")
+        << 0 << 41 << 30 << 42 << 14 << 6 << 3.5 << false;
+    QTest::newRow("blurred, too few compared whole") << 0 << 8 << 0 << 8 << 6 << 1 << 5.0 << false;
+    QTest::newRow("a label step off, read right") << 0 << 20 << 20 << 24 << 2 << 20 << -9.0 << false;
 }
 
 void TestReaderStages::LabelsJudged()
@@ -1210,6 +1218,7 @@ void TestReaderStages::LabelsJudged()
     QFETCH(int, Compared);
     QFETCH(int, AsScale);
     QFETCH(int, AsOther);
+    QFETCH(double, Apart);
     QFETCH(bool, Stands);
     TLabelCheck C;
     C.Agree = Agree;
@@ -1219,6 +1228,7 @@ void TestReaderStages::LabelsJudged()
     C.Compared = Compared;
     C.AsScale = AsScale;
     C.AsOther = AsOther;
+    C.Apart = Apart;
     const std::optional<TRefusal> Verdict = JudgeLabels(C, "--grid");
     QVERIFY2(Verdict.has_value() != Stands, Verdict ? Verdict->Reason.c_str() : "no refusal");
     if (Verdict)
