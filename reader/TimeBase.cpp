@@ -619,6 +619,8 @@ TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& 
         double Squares = 0;
         for (const double D : Better)
             Squares += (D - Mean) * (D - Mean);
+        // (Differences all alike bound nothing where they favour the scales' numbering, and confirm nothing
+        // where they do not.)
         const double Error = std::sqrt(Squares / (N - 1) / N);
         Least = std::min(Least, Error > 0 ? Mean / Error : (Mean > 0 ? Least : 0.0));
     }
