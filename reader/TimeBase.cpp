@@ -238,47 +238,40 @@ constexpr double MostShift = 1.5, LabelShift = 0.5;
 // with those up to this many steps either way.
 constexpr int NumberingSteps = 4;
 
+// How well a label's pixels fit its tick's number at the scales' numbering and at those one to NumberingSteps
+// label steps (five ticks each) before and after it: from NumberingSteps steps before to as many after, NaN where
+// that number cannot be a label.
+using TNumberingFits = std::array<double, 2 * NumberingSteps + 1>;
+
 // A label read, where it stands, and its tick's number on the scale it was found by.
 struct TLabels {
     std::vector<TLabelSeen> Legible;
     int InView = 0; // the ticks whose labels were looked at
     int Looked = 0; // the labels looked at, on every strip
-    // Where a time of a tick is given: of the labels looked at, how many read best as the number their tick has
-    // at the scales' numbering (0) or at one so many label steps off, and how many were compared so.
-    std::map<int, int> Numberings;
-    int Compared = 0;
-    std::vector<std::array<double, 2 * NumberingSteps + 1>> Fits; // each label's, as TNumberingFits has them
+    // Where a time of a tick is given: the fits of each label looked at that could be compared so.
+    std::vector<TNumberingFits> Compared;
 };
 
-// Which numbering the label's pixels read best as: its tick's number at the scales' numbering (0), or at one a
-// few label steps (five ticks) off, each times GridMs; none where no number of those could be compared. With how
-// well they fit each, from NumberingSteps steps before the scales' numbering to as many after it (NaN where that
-// number could not be compared).
-struct TNumberingFits {
-    std::optional<int> Best;
-    std::array<double, 2 * NumberingSteps + 1> Fits;
-};
-
-TNumberingFits BestNumbering(const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
-                             const TGlyphSet& Glyphs)
+// The fits of a label's pixels at the numberings near the scales', each times GridMs; none where no number of
+// those could be compared, or where the tick's own is below 1 ms.
+std::optional<TNumberingFits> NumberingFits(const cv::Mat1f& Gray, long long Tick, double GridMs, double TickPixels,
+                                            const TGlyphSet& Glyphs)
 {
+    if (!(double(Tick) * GridMs >= 1))
+        return std::nullopt;
     TNumberingFits Out;
-    Out.Fits.fill(std::numeric_limits<double>::quiet_NaN());
-    double Best = -2;
-    int Which = 0;
+    Out.fill(std::numeric_limits<double>::quiet_NaN());
+    bool Any = false;
     for (int Steps = -NumberingSteps; Steps <= NumberingSteps; ++Steps) {
         const double Value = double(Tick + 5 * Steps) * GridMs;
         if (!(Value >= 1) || Value >= std::pow(10.0, MaxLabelDigits) || Value != std::floor(Value))
             continue;
         const double Fit = DigitsFit(Gray, DigitsOf((long long)Value), TickPixels, Glyphs);
-        Out.Fits[std::size_t(Steps + NumberingSteps)] = Fit;
-        if (Fit > Best) {
-            Best = Fit;
-            Which = Steps;
-        }
+        Out[std::size_t(Steps + NumberingSteps)] = Fit;
+        Any = Any || Fit > -2;
     }
-    if (Best > -2 && double(Tick) * GridMs >= 1)
-        Out.Best = Which;
+    if (!Any)
+        return std::nullopt;
     return Out;
 }
 
@@ -398,7 +391,7 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     const TGlyphSet& Glyphs = GlyphsAt(Sigma);
     struct TRead {
         TLabelRead Label;
-        TNumberingFits Numbering;
+        std::optional<TNumberingFits> Numbering;
     };
     std::vector<TRead> Read(Spots.size());
     cv::parallel_for_(cv::Range(0, int(Spots.size())), [&](const cv::Range& Range) {
@@ -415,7 +408,7 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
                 }
             }
             if (GridMs > 0)
-                R.Numbering = BestNumbering(Gray, Spots[std::size_t(I)].Tick, GridMs, TickPixels, Glyphs);
+                R.Numbering = NumberingFits(Gray, Spots[std::size_t(I)].Tick, GridMs, TickPixels, Glyphs);
         }
     });
     std::set<long long> InView;
@@ -423,11 +416,8 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
         const TLabelSpot& S = Spots[I];
         const TLabelRead& R = Read[I].Label;
         InView.insert(S.Tick);
-        if (Read[I].Numbering.Best) {
-            ++Out.Numberings[*Read[I].Numbering.Best];
-            ++Out.Compared;
-            Out.Fits.push_back(Read[I].Numbering.Fits);
-        }
+        if (Read[I].Numbering)
+            Out.Compared.push_back(*Read[I].Numbering);
         if (R.Fit > LabelLeast && R.Margin > LabelMargin && R.Value > 0)
             Out.Legible.push_back({S.Centre, S.Tick, R.Value});
     }
@@ -596,20 +586,32 @@ TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& 
 {
     const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true, GridMs);
     TLabelCheck Out = CompareLabels(Labels.Legible, GridMs);
-    Out.Compared = Labels.Compared;
-    for (const auto& [Steps, Count] : Labels.Numberings)
-        if (Steps == 0)
-            Out.AsScale = Count;
-        else
-            Out.AsOther = std::max(Out.AsOther, Count);
     Out.InView = Labels.InView;
+    // Which numbering each label read best as (the first of equals), counted.
+    std::array<int, 2 * NumberingSteps + 1> ReadAs{};
+    for (const TNumberingFits& Fits : Labels.Compared) {
+        std::size_t Best = 0;
+        double Most = -2;
+        for (std::size_t S = 0; S < Fits.size(); ++S)
+            if (Fits[S] > Most) {
+                Most = Fits[S];
+                Best = S;
+            }
+        ++ReadAs[Best];
+    }
+    Out.Compared = int(Labels.Compared.size());
+    for (std::size_t S = 0; S < ReadAs.size(); ++S)
+        if (S == NumberingSteps)
+            Out.AsScale = ReadAs[S];
+        else
+            Out.AsOther = std::max(Out.AsOther, ReadAs[S]);
     // Each other numbering against the scales', over the labels compared at both.
     double Least = std::numeric_limits<double>::infinity();
     for (std::size_t S = 0; S < 2 * NumberingSteps + 1; ++S) {
         if (S == NumberingSteps)
             continue;
         std::vector<double> Better;
-        for (const auto& Fits : Labels.Fits)
+        for (const TNumberingFits& Fits : Labels.Compared)
             if (const double D = Fits[NumberingSteps] - Fits[S]; std::isfinite(D))
                 Better.push_back(D);
         if (Better.size() < 2)
