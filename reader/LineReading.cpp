@@ -206,9 +206,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             if (!F)
                 continue;
             // (A scale whose labelled ticks show it numbered wrongly here leaves the crossing unread: the others
-            // may be numbered wrongly too, where blur ran their ticks together alike.)
-            if (!NumberedRightAt(*A.Scale, A.Scale->UOf(*F)))
+            // may be numbered wrongly too, where blur ran their ticks together alike. One bent off its fit here
+            // says nothing of the crossing, and the others decide.)
+            const TNumberedAt Numbered = NumberedAt(*A.Scale, A.Scale->UOf(*F));
+            if (Numbered == TNumberedAt::Miscounted)
                 return std::nullopt;
+            if (Numbered == TNumberedAt::Bent)
+                continue;
             const double Ticks = NumberAt(*A.Scale, A.Scale->UOf(*F)) + A.Offset;
             T.push_back(Ticks);
             On.push_back(A.Strip);

@@ -521,7 +521,7 @@ bool EdgeTicksShow(const TScale& S, double Edge)
 
 } // namespace
 
-bool NumberedRightAt(const TScale& S, double U)
+TNumberedAt NumberedAt(const TScale& S, double U)
 {
     const double T = S.Fit.T(U);
     int Near = 0, Astray = 0;
@@ -530,15 +530,14 @@ bool NumberedRightAt(const TScale& S, double U)
             ++Near;
             Astray += std::fabs(At - S.Index[I]) > LocalOff;
         }
-    if (Near >= 4 && 2 * Astray >= Near)
-        return false;
+    const TNumberedAt Fitted = Near >= 4 && 2 * Astray >= Near ? TNumberedAt::Bent : TNumberedAt::Right;
     if (!S.MajorsKnown || S.White.size() != S.Ticks.size())
-        return true;
+        return Fitted;
     int On = 0, Off = 0;
     for (std::size_t I = 0; I < S.Ticks.size(); ++I)
         if (S.White[I] && std::fabs(S.Fit.T(S.Ticks[I].U) - T) <= MajorsReach)
             ++(std::fmod(std::fabs(S.Index[I]), 5) == 0 ? On : Off);
-    return !(Off >= 2 && On == 0);
+    return Off >= 2 && On == 0 ? TNumberedAt::Miscounted : Fitted;
 }
 
 TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)

@@ -60,14 +60,15 @@ constexpr double LocalOff = 0.3;
 constexpr double LocalScatter = 2;
 double NumberAt(const TScale& S, double U);
 
-// Whether the scale's numbering holds at U by the labelled ticks about it: a scale numbered right over all its
-// ticks may still have counted two ticks as one where blur ran them together, and from there on numbers every
-// tick one short; its white ticks then stand off the multiples of five. Within MajorsReach ticks of U, two white
-// ticks or more off them and none on them say it does not hold. Nor does it where half the ticks within LocalReach
-// of U, four at least, stand further than LocalOff off the fit's numbers (a lens bends the scale half a tick off its
-// fit near an end: which tick is which is not known there).
+// Whether the scale's numbering holds at U. A scale numbered right over all its ticks may still have counted two
+// ticks as one where blur ran them together, and from there on numbers every tick one short; its white ticks then
+// stand off the multiples of five: within MajorsReach ticks of U, two white ticks or more off them and none on them
+// say it is Miscounted. Where half the ticks within LocalReach of U, four at least, stand further than LocalOff off
+// the fit's numbers, it is Bent (a lens bends the scale half a tick off its fit near an end: which tick is which is
+// not known there, on this scale).
 constexpr double MajorsReach = 7;
-bool NumberedRightAt(const TScale& S, double U);
+enum class TNumberedAt { Right, Bent, Miscounted };
+TNumberedAt NumberedAt(const TScale& S, double U);
 
 // The scales of the pattern's strips, or why there are none.
 TStage<TScales> FindScales(const cv::Mat3f& Picture, const TPattern& Pattern);

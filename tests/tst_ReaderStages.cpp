@@ -691,9 +691,10 @@ void TestReaderStages::NumberingHeldByTheLabelledTicks()
     S.MajorsKnown = true;
     for (const auto& [At, Holds] : {std::pair(5.0, true), std::pair(20.0, true), std::pair(45.0, false),
                                     std::pair(55.0, false)})
-        QVERIFY2(NumberedRightAt(S, 10 * At) == Holds, qPrintable(QString::number(At)));
+        QVERIFY2(NumberedAt(S, 10 * At) == (Holds ? TNumberedAt::Right : TNumberedAt::Miscounted),
+                 qPrintable(QString::number(At)));
     S.MajorsKnown = false;
-    QVERIFY(NumberedRightAt(S, 450));
+    QVERIFY(NumberedAt(S, 450) == TNumberedAt::Right);
 
     // Sixty ticks, the first ten bent off the fit (made without them) by a lens, up to 0.6 of a tick at the end:
     // near it which tick is which is not known, further on it is.
@@ -712,7 +713,8 @@ void TestReaderStages::NumberingHeldByTheLabelledTicks()
     QVERIFY(G);
     Bent.Fit = *G;
     for (const auto& [At, Holds] : {std::pair(1.0, false), std::pair(2.0, false), std::pair(30.0, true)})
-        QVERIFY2(NumberedRightAt(Bent, 10 * At) == Holds, qPrintable(QString::number(At)));
+        QVERIFY2(NumberedAt(Bent, 10 * At) == (Holds ? TNumberedAt::Right : TNumberedAt::Bent),
+                 qPrintable(QString::number(At)));
 }
 
 void TestReaderStages::ScalesSpanTheWindow_data()
