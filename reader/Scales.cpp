@@ -501,9 +501,14 @@ namespace {
 bool EdgeTicksShow(const TScale& S, double Edge)
 {
     std::vector<double> Near;
-    for (const TPeak& P : S.Ticks)
-        if (const double T = S.Fit.T(P.U); T > Edge - 0.5 && T < Edge + 2 * EdgeTicks - 0.5)
+    bool Labelled = false; // a white tick seen where the edge's labelled ticks stand, or the next label's
+    const bool Colours = S.MajorsKnown && S.White.size() == S.Ticks.size();
+    for (std::size_t I = 0; I < S.Ticks.size(); ++I)
+        if (const double T = S.Fit.T(S.Ticks[I].U); T > Edge - 0.5 && T < Edge + 2 * EdgeTicks - 0.5) {
             Near.push_back(T);
+            Labelled = Labelled || (Colours && S.White[I] &&
+                                    std::fabs(T - Edge - EdgeTicks * std::round((T - Edge) / EdgeTicks)) < 0.5);
+        }
     double C = 0, D = 0;
     for (double T : Near)
         C += std::cos(2 * CV_PI * T), D += std::sin(2 * CV_PI * T);
@@ -516,7 +521,10 @@ bool EdgeTicksShow(const TScale& S, double Edge)
         First += Seen(Edge + K);
         Next += Seen(Edge + EdgeTicks + K);
     }
-    return !(First <= EdgeTicksLost && Next >= EdgeTicks - EdgeTicksLost);
+    // (Where the two show one tick at most, and not a labelled one, the ticks start two label steps on or more,
+    // and what was seen may be the yellow thing that crosses the strip there. A small or blurred picture may show
+    // only the white ticks near the edge.)
+    return !(First <= EdgeTicksLost && Next >= EdgeTicks - EdgeTicksLost) && (First + Next > EdgeTicksLost || Labelled);
 }
 
 } // namespace

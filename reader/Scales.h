@@ -97,11 +97,13 @@ struct TNumbering {
     bool MustNumber = false; // no scale sees the window's left edge: the labels must number them
 };
 
-// A scale is numbered from the window's left edge where its ticks do not show the edge a label step later: not
-// EdgeTicksLost or fewer of the EdgeTicks from the edge on against all but EdgeTicksLost of the next EdgeTicks
-// (blur and a small picture lose ticks here and there, not a label step's worth at the edge alone), each looked
-// for within EdgeTickReach of where the ticks about the edge put it. Something yellow beside the window (a
-// pencil, a cable) may carry a strip's yellow beyond the edge, which would number the scale a label step off.
+// A scale is numbered from the window's left edge where its ticks do not show the edge a label step later or
+// more: not EdgeTicksLost or fewer of the EdgeTicks from the edge on against all but EdgeTicksLost of the next
+// EdgeTicks, nor EdgeTicksLost or fewer of both together unless a white one (blur and a small picture lose ticks
+// here and there, not a label step's worth at the edge alone, and the white ones last), each looked for within
+// EdgeTickReach of where the ticks about the edge put it.
+// Something yellow beside the window (a pencil, a cable) may carry a strip's yellow beyond the edge, which would
+// number the scale a label step or more off.
 constexpr int EdgeTicks = 5;
 constexpr int EdgeTicksLost = 1;
 constexpr double EdgeTickReach = 0.3;

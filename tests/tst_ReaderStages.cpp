@@ -67,6 +67,7 @@ private slots:
     void NumberingHeldByTheLabelledTicks();
     void ScalesSpanTheWindow_data();
     void ScalesSpanTheWindow();
+    void NumberedFromTheWindowsOwnEdge_data();
     void NumberedFromTheWindowsOwnEdge();
     void NumberedWhereTheLensBendsTheScale();
     void WhiteTicksInSubpixelColours();
@@ -750,16 +751,35 @@ void TestReaderStages::ScalesSpanTheWindow()
     QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
 }
 
+void TestReaderStages::NumberedFromTheWindowsOwnEdge_data()
+{
+    // Where the pencil stands before the window's left edge, at the picture's top and bottom, in pixels (a tick is
+    // 25.6).
+    QTest::addColumn<int>("Top"); // the row it starts from
+    QTest::addColumn<int>("AtTop");
+    QTest::addColumn<int>("AtBottom");
+    // The strips' yellow lines would reach it 1.5 to 4.5 ticks before the edge, where the labelled tick nearest
+    // its end is a label step before the edge for two strips.
+    QTest::newRow("a label step before the edge") << 40 << 7 << 140;
+    // Below the first strip, 7 to 10 ticks before the edge: two label steps for the others, where only the pencil
+    // crosses their ticks' lines in the first ten. (Where it crosses one where a labelled tick would stand, and
+    // looks white there, it is taken for that tick: the labels or the strips' agreement must tell.)
+    QTest::newRow("two label steps before the edge") << 320 << 190 << 320;
+}
+
 void TestReaderStages::NumberedFromTheWindowsOwnEdge()
 {
     // Beside the window's left edge lies a yellow pencil, slanted, that each strip's yellow line would reach if
-    // it ran on: 1.5 to 4.5 ticks before the edge, where the labelled tick nearest its end is a label step before
-    // the edge for two strips. Every scale that is numbered from the window's edge puts the right edge at the
-    // total time in ticks, none a label step further, and the first strip is numbered.
+    // it ran on. Every scale that is numbered from the window's edge puts the right edge at the total time in
+    // ticks, none a label step further, and the first strip is numbered.
+    QFETCH(int, Top);
+    QFETCH(int, AtTop);
+    QFETCH(int, AtBottom);
     const cv::Mat Window = WindowPicture(WindowSize, Params, -1);
-    cv::Mat Bgr(Window.rows + 80, Window.cols + 240, CV_8UC3, cv::Scalar::all(70));
-    Window.copyTo(Bgr(cv::Rect(200, 40, Window.cols, Window.rows)));
-    cv::line(Bgr, cv::Point(193, 40), cv::Point(60, 647), cv::Scalar(0, 220, 230), 4);
+    const int Edge = 400;
+    cv::Mat Bgr(Window.rows + 80, Window.cols + Edge + 40, CV_8UC3, cv::Scalar::all(70));
+    Window.copyTo(Bgr(cv::Rect(Edge, 40, Window.cols, Window.rows)));
+    cv::line(Bgr, cv::Point(Edge - AtTop, Top), cv::Point(Edge - AtBottom, 647), cv::Scalar(0, 220, 230), 4);
     const cv::Mat3f Picture = Normalise(Bgr);
     const TStage<TPattern> Pattern = FindStrips(Picture);
     QVERIFY(Pattern);
