@@ -495,19 +495,33 @@ double NumberAt(const TScale& S, double U)
 
 namespace {
 
-// Whether the scale's ticks show the window's left edge at its tick Edge. Near the strips' ends a lens may bend
-// the ticks off the scale's fit by up to half a tick, the same for neighbouring ticks: they are looked for where
-// those near the edge stand.
-bool EdgeTicksShow(const TScale& S, double Edge)
+// The ticks the scale shows from the window's left edge on, at its tick Edge: of the first EdgeTicks and of the
+// next, and whether a white one stands where the edge's labelled ticks do, or the next label's. Near the strips'
+// ends a lens may bend the ticks off the scale's fit by up to half a tick, the same for neighbouring ticks: they are
+// looked for where those near the edge stand.
+struct TEdgeTicks {
+    int First = 0, Next = 0;
+    bool Labelled = false;
+    // Whether they show the edge there. (Where the two show one tick at most, and not a labelled one, the ticks
+    // start two label steps on or more, and what was seen may be the yellow thing that crosses the strip there. A
+    // small or blurred picture may show only the white ticks near the edge.)
+    bool Show() const
+    {
+        return !(First <= EdgeTicksLost && Next >= EdgeTicks - EdgeTicksLost) &&
+               (First + Next > EdgeTicksLost || Labelled);
+    }
+};
+
+TEdgeTicks EdgeTicksAt(const TScale& S, double Edge)
 {
+    TEdgeTicks Out;
     std::vector<double> Near;
-    bool Labelled = false; // a white tick seen where the edge's labelled ticks stand, or the next label's
     const bool Colours = S.MajorsKnown && S.White.size() == S.Ticks.size();
     for (std::size_t I = 0; I < S.Ticks.size(); ++I)
         if (const double T = S.Fit.T(S.Ticks[I].U); T > Edge - 0.5 && T < Edge + 2 * EdgeTicks - 0.5) {
             Near.push_back(T);
-            Labelled = Labelled || (Colours && S.White[I] &&
-                                    std::fabs(T - Edge - EdgeTicks * std::round((T - Edge) / EdgeTicks)) < 0.5);
+            Out.Labelled = Out.Labelled || (Colours && S.White[I] &&
+                                            std::fabs(T - Edge - EdgeTicks * std::round((T - Edge) / EdgeTicks)) < 0.5);
         }
     double C = 0, D = 0;
     for (double T : Near)
@@ -516,15 +530,11 @@ bool EdgeTicksShow(const TScale& S, double Edge)
     auto Seen = [&](double N) {
         return std::any_of(Near.begin(), Near.end(), [&](double T) { return std::fabs(T - N - Phase) < EdgeTickReach; });
     };
-    int First = 0, Next = 0; // the ticks seen of the first EdgeTicks from Edge on, and of the next EdgeTicks
     for (int K = 0; K < EdgeTicks; ++K) {
-        First += Seen(Edge + K);
-        Next += Seen(Edge + EdgeTicks + K);
+        Out.First += Seen(Edge + K);
+        Out.Next += Seen(Edge + EdgeTicks + K);
     }
-    // (Where the two show one tick at most, and not a labelled one, the ticks start two label steps on or more,
-    // and what was seen may be the yellow thing that crosses the strip there. A small or blurred picture may show
-    // only the white ticks near the edge.)
-    return !(First <= EdgeTicksLost && Next >= EdgeTicks - EdgeTicksLost) && (First + Next > EdgeTicksLost || Labelled);
+    return Out;
 }
 
 } // namespace
@@ -576,7 +586,7 @@ TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
             if (Labels)
                 Unanchored.push_back({&Sc, 0, Right, NAN, &S});
             Out.Doubt = Out.Doubt || (Labels && S.LeftNearBorder);
-            if (!(Left + Offset > -0.5) || !EdgeTicksShow(Sc, -Offset))
+            if (!(Left + Offset > -0.5) || !EdgeTicksAt(Sc, -Offset).Show())
                 continue;
             Absolute.push_back({&Sc, Offset, Right + Offset, Right - Left, &S});
         }
@@ -589,7 +599,34 @@ TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
             if (!std::isnan(A.Width))
                 Widths.push_back(A.Width);
         if (!Widths.empty()) {
-            const double Typical = Median(Widths);
+            double Typical = Median(Widths);
+            // Where the widths split in two alike, and the scales of one see the ticks at their left edge better
+            // than the others see theirs by EdgeTiesBroken ticks a scale or more, those number the window (a
+            // pencil beside it runs two strips' yellow on past its edge, and their ticks start a label step or
+            // more after where they put it).
+            std::sort(Widths.begin(), Widths.end());
+            const double Lower = Widths[(Widths.size() - 1) / 2], Upper = Widths[Widths.size() / 2];
+            auto Near = [&](double W) {
+                return std::count_if(Widths.begin(), Widths.end(), [&](double X) { return std::fabs(X - W) <= 1; });
+            };
+            auto EdgeSeen = [&](double W) {
+                double Sum = 0;
+                int Count = 0;
+                for (const TAbsolute& A : Absolute)
+                    if (!std::isnan(A.Width) && std::fabs(A.Width - W) <= 1) {
+                        const TEdgeTicks E = EdgeTicksAt(*A.Scale, -A.Offset);
+                        Sum += E.First + E.Next;
+                        ++Count;
+                    }
+                return Sum / std::max(Count, 1);
+            };
+            if (Upper - Lower > 2 && Near(Lower) == Near(Upper) && 2 * Near(Lower) == std::ptrdiff_t(Widths.size())) {
+                const double OfLower = EdgeSeen(Lower), OfUpper = EdgeSeen(Upper);
+                if (OfLower >= OfUpper + EdgeTiesBroken)
+                    Typical = Lower;
+                else if (OfUpper >= OfLower + EdgeTiesBroken)
+                    Typical = Upper;
+            }
             Absolute.erase(std::remove_if(Absolute.begin(), Absolute.end(),
                                           [&](const TAbsolute& A) { return std::fabs(A.Width - Typical) > 1; }),
                            Absolute.end());

@@ -107,6 +107,10 @@ struct TNumbering {
 constexpr int EdgeTicks = 5;
 constexpr int EdgeTicksLost = 1;
 constexpr double EdgeTickReach = 0.3;
+// Scales that see both of the window's edges and make it a tick wider or narrower than most do are numbered
+// wrongly. Where they split two ways alike, those whose ticks at their left edge are seen better by EdgeTiesBroken
+// ticks a scale (of the 2 EdgeTicks from it) are taken, and where neither are, the wider.
+constexpr double EdgeTiesBroken = 2;
 TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels);
 
 // The window's right edge in ticks, where the strips show it; infinite where none does.

@@ -762,9 +762,13 @@ void TestReaderStages::NumberedFromTheWindowsOwnEdge_data()
     // its end is a label step before the edge for two strips.
     QTest::newRow("a label step before the edge") << 40 << 7 << 140;
     // Below the first strip, 7 to 10 ticks before the edge: two label steps for the others, where only the pencil
-    // crosses their ticks' lines in the first ten. (Where it crosses one where a labelled tick would stand, and
-    // looks white there, it is taken for that tick: the labels or the strips' agreement must tell.)
+    // crosses their ticks' lines in the first ten.
     QTest::newRow("two label steps before the edge") << 320 << 190 << 320;
+    // Where it crosses them where a labelled tick would stand, and looks white there, it passes for that tick; the
+    // strips then split on the window's width, two scales against two, and the two whose ticks start at their edge
+    // number it.
+    QTest::newRow("two label steps, the pencil at a labelled tick's place") << 320 << 220 << 330;
+    QTest::newRow("two label steps, a steeper pencil") << 320 << 230 << 360;
 }
 
 void TestReaderStages::NumberedFromTheWindowsOwnEdge()
