@@ -599,10 +599,11 @@ TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
             if (!std::isnan(A.Width))
                 Widths.push_back(A.Width);
         if (!Widths.empty()) {
+            // (The median of an even count is the upper of the two middle ones.)
             double Typical = Median(Widths);
-            // Where the widths split in two alike, and the scales of one see the ticks at their left edge better
-            // than the others see theirs by EdgeTiesBroken ticks a scale or more, those number the window (a
-            // pencil beside it runs two strips' yellow on past its edge, and their ticks start a label step or
+            // Where the widths split in two alike, and the scales of the narrower see the ticks at their left edge
+            // better than the others see theirs by EdgeTiesBroken ticks a scale or more, those number the window
+            // (a pencil beside it runs two strips' yellow on past its edge, and their ticks start a label step or
             // more after where they put it).
             std::sort(Widths.begin(), Widths.end());
             const double Lower = Widths[(Widths.size() - 1) / 2], Upper = Widths[Widths.size() / 2];
@@ -620,13 +621,9 @@ TStage<TNumbering> NumberByEdges(const TScales& Scales, bool Labels)
                     }
                 return Sum / std::max(Count, 1);
             };
-            if (Upper - Lower > 2 && Near(Lower) == Near(Upper) && 2 * Near(Lower) == std::ptrdiff_t(Widths.size())) {
-                const double OfLower = EdgeSeen(Lower), OfUpper = EdgeSeen(Upper);
-                if (OfLower >= OfUpper + EdgeTiesBroken)
-                    Typical = Lower;
-                else if (OfUpper >= OfLower + EdgeTiesBroken)
-                    Typical = Upper;
-            }
+            if (Upper - Lower > 2 && Near(Lower) == Near(Upper) && 2 * Near(Lower) == std::ptrdiff_t(Widths.size()) &&
+                EdgeSeen(Lower) >= EdgeSeen(Upper) + EdgeTiesBroken)
+                Typical = Lower;
             Absolute.erase(std::remove_if(Absolute.begin(), Absolute.end(),
                                           [&](const TAbsolute& A) { return std::fabs(A.Width - Typical) > 1; }),
                            Absolute.end());
