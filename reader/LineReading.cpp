@@ -643,12 +643,15 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             return (ByVertical || ByCourse) && Moved(ByVertical) && Moved(ByCourse);
         };
         for (int End = 0; End < 2; ++End) {
-            if (!Slant || (End == 0 ? !First : !Last))
+            // (Where one strip's scales alone are numbered the slant is not known, but the line is followed all
+            // the same, along its course through the gaps: the rows beyond the strips may have seen another
+            // frame.)
+            if ((!Slant && !OneStrip) || (End == 0 ? !First : !Last))
                 continue;
             // (Read only from the pattern's first or last strip: beyond another lie the strips whose scales were
             // not read. It is followed from there all the same, to see whether the display changed there.)
             const TStrip* Outermost = End == 0 ? &Pattern.Strips.front() : &Pattern.Strips.back();
-            const bool Unread = (End == 0 ? Slant->Top : Slant->Bottom) != Outermost;
+            const bool Unread = !Slant || (End == 0 ? Slant->Top : Slant->Bottom) != Outermost;
             if (Unread && Slanted)
                 return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
                                               "the window's edge, is not in view"};
@@ -656,7 +659,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const TLine& Yellow = Outer.Yellow.Line;
             // From the strip's outer edge, out along the line.
             const double Edge = (End == 0 ? -1 : 1) * (StripOfSpacing / 2 + OuterMargin) * Outer.Spacing;
-            const Point2d D = Slant->Down;
+            const Point2d D = Slant ? Slant->Down : Dot(Course.D, Down(Yellow.D)) < 0 ? -Course.D : Course.D;
             const double Along = (Edge - Yellow.At(Course.P)) / Dot(D, Down(Yellow.D));
             const TLineEnds Traced =
                 Reading::LineEnds(Picture, Course.P + D * Along, End == 0 ? -D : D, Yellow.D, HalfWidth, Contrast,
@@ -668,6 +671,23 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             if (Seen.empty()) {
                 // (Nor is it seen beyond the strip where it crosses it: there the other frame's line may be.)
                 if (OtherFrameBeyond(End))
+                    return TRefusal{TSeen::Sweep, OtherFrame};
+                // Nor where it was seen in the gap beyond the strip, and is not seen going out there from the
+                // strip nor from that gap's mark, though the picture goes on: what was seen in that gap stands on
+                // its course but is not the line (a labelled tick's end, where the gap's row runs along them), and
+                // those rows may have seen another frame's line elsewhere. (From the mark too: the strip's black
+                // about its ticks hides the line at its edge, which lens and perspective move. Lines of frames
+                // side by side are too near one another to be followed one by one.)
+                const double OuterGap = End == 0 ? 0.0 : double(Pattern.Strips.size());
+                auto NotTheLine = [&](const TMarkReading& R) {
+                    if (R.Gap != OuterGap)
+                        return false;
+                    const TLineEnds FromMark = Reading::LineEnds(Picture, R.Where, End == 0 ? -D : D, Yellow.D,
+                                                                 HalfWidth, Contrast, 0);
+                    return !FromMark.Border && FromMark.Ends.empty();
+                };
+                if (!Traced.Border && FramesSeen[std::size_t(&G - Groups.data())] == 0 &&
+                    std::any_of(G.begin(), G.end(), NotTheLine))
                     return TRefusal{TSeen::Sweep, OtherFrame};
                 if (Slanted)
                     return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "

@@ -49,11 +49,13 @@ bool SeenAcrossTheGap(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up);
 // rolling shutter shows the time its first or last row saw. Across is the screen's horizontal there; HalfWidth the
 // line's width at half its height, Contrast its brightness above the black; where it stops, it is looked for
 // within Jump either way: a display that changed while the rows were read shows the rows beyond a frame's line
-// elsewhere. Where each line seen in turn ends; none where it runs to the picture's border or is seen nowhere.
+// elsewhere. Where each line seen in turn ends; none where it runs to the picture's border (Border) or is seen
+// nowhere.
 struct TLineEnds {
     std::vector<Point2d> Ends;
     bool Followed = true; // the first is the line at From; not where it stops at the strip and another is seen
     bool Broken = false;  // where the last line stops, another begins that is seen too short a way to be taken
+    bool Border = false;  // followed to the picture's border: where it ends is not known
     // Where the last line stops, another seen at once for too short a way to be taken: a speck, or another
     // frame's line in the few rows at the window's edge that saw it (the rest of its rows lost in the bezel's
     // light).

@@ -500,6 +500,10 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // The line 35 window pixels from the left edge, where every scale's ticks stood half a tick off its fit (too
     // far off to be put right by them): the top row was read 2.3 ms late against 0.9.
     QTest::newRow("refresh 443") << "refresh" << quint64(443);
+    // The line read on one strip's scales only, and the top gap's row running along the labelled ticks' ends, one
+    // of them on the line's course: taken for the line there, while the rows above showed the earlier frame's
+    // line (17 ms) and the line itself was not seen above the strip. The top row was read a frame late.
+    QTest::newRow("refresh 291") << "refresh" << quint64(291);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.

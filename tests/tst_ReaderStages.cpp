@@ -860,29 +860,36 @@ void TestReaderStages::LineFollowedToItsEnds_data()
     QTest::addColumn<bool>("Followed");
     QTest::addColumn<bool>("Broken");
     QTest::addColumn<int>("Brief"); // other lines seen at once where the line stops, too short a way to be taken
+    QTest::addColumn<bool>("Border"); // followed to the picture's border
     QTest::newRow("one frame's line, to the edge")
-        << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}} << true << false << 0;
+        << QList<QList<int>>{{100, 30, 150}} << QList<QList<int>>{{100, 30}} << true << false << 0 << false;
     QTest::newRow("another frame's line above it")
         << QList<QList<int>>{{100, 80, 150}, {88, 30, 80}} << QList<QList<int>>{{100, 80}, {88, 30}} << true << false
-        << 0;
+        << 0 << false;
     QTest::newRow("two frames' lines above it")
         << QList<QList<int>>{{100, 90, 150}, {92, 60, 90}, {84, 30, 60}}
-        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true << false << 0;
+        << QList<QList<int>>{{100, 90}, {92, 60}, {84, 30}} << true << false << 0 << false;
     QTest::newRow("not seen beyond the strip, another frame's is")
-        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false << false << 0;
+        << QList<QList<int>>{{88, 30, 145}} << QList<QList<int>>{{88, 30}} << false << false << 0 << false;
     QTest::newRow("a speck beyond its end")
-        << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}} << QList<QList<int>>{{100, 50}} << true << false << 0;
+        << QList<QList<int>>{{100, 50, 150}, {92, 44, 45}} << QList<QList<int>>{{100, 50}}
+        << true << false << 0 << false;
     // Another frame's line where the line stops, in the window's last rows only: too short to be taken, and
     // where the line ends is not clear.
     QTest::newRow("another frame's line, the edge cuts it short")
-        << QList<QList<int>>{{100, 34, 150}, {92, 30, 34}} << QList<QList<int>>{{100, 34}} << true << true << 1;
+        << QList<QList<int>>{{100, 34, 150}, {92, 30, 34}} << QList<QList<int>>{{100, 34}}
+        << true << true << 1 << false;
     // The same in the last two rows: seen a step, too short even to tell it from a speck.
     QTest::newRow("another frame's line in the last two rows")
-        << QList<QList<int>>{{100, 32, 150}, {92, 30, 32}} << QList<QList<int>>{{100, 32}} << true << false << 1;
+        << QList<QList<int>>{{100, 32, 150}, {92, 30, 32}} << QList<QList<int>>{{100, 32}}
+        << true << false << 1 << false;
     QTest::newRow("out of reach aside")
-        << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}} << QList<QList<int>>{{100, 80}} << true << false << 0;
+        << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}} << QList<QList<int>>{{100, 80}}
+        << true << false << 0 << false;
     QTest::newRow("to the picture's border") << QList<QList<int>>{{100, 0, 150}} << QList<QList<int>>{} << true
-                                             << false << 0;
+                                             << false << 0 << true;
+    // Not seen beyond the strip, nor anything else: where the line ends is not known, though the picture goes on.
+    QTest::newRow("not seen") << QList<QList<int>>{} << QList<QList<int>>{} << true << false << 0 << false;
 }
 
 void TestReaderStages::LineFollowedToItsEnds()
@@ -892,6 +899,7 @@ void TestReaderStages::LineFollowedToItsEnds()
     QFETCH(bool, Followed);
     QFETCH(bool, Broken);
     QFETCH(int, Brief);
+    QFETCH(bool, Border);
     cv::Mat3f Picture(200, 200, cv::Vec3f::all(0.02f));
     const bool Bezel = std::none_of(Lines.begin(), Lines.end(), [](const QList<int>& L) { return L[1] == 0; });
     if (Bezel)
@@ -912,6 +920,7 @@ void TestReaderStages::LineFollowedToItsEnds()
         QCOMPARE(Got.Followed, Followed);
     QCOMPARE(Got.Broken, Broken);
     QCOMPARE(int(Got.Brief.size()), Brief);
+    QCOMPARE(Got.Border, Border);
     for (const Point2d& B : Got.Brief)
         QVERIFY2(std::fabs(B.x - 92) < 1, qPrintable(QString::number(B.x)));
 }
