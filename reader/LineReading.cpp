@@ -651,6 +651,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // (Read only from the pattern's first or last strip: beyond another lie the strips whose scales were
             // not read. It is followed from there all the same, to see whether the display changed there.)
             const TStrip* Outermost = End == 0 ? &Pattern.Strips.front() : &Pattern.Strips.back();
+            const double OuterGap = End == 0 ? 0.0 : double(Pattern.Strips.size()); // the gap beyond it
             const bool Unread = !Slant || (End == 0 ? Slant->Top : Slant->Bottom) != Outermost;
             if (Unread && Slanted)
                 return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, "
@@ -678,7 +679,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 // those rows may have seen another frame's line elsewhere. (From the mark too: the strip's black
                 // about its ticks hides the line at its edge, which lens and perspective move. Lines of frames
                 // side by side are too near one another to be followed one by one.)
-                const double OuterGap = End == 0 ? 0.0 : double(Pattern.Strips.size());
                 auto NotTheLine = [&](const TMarkReading& R) {
                     if (R.Gap != OuterGap)
                         return false;
@@ -779,7 +779,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     // strip beside it (the course, fitted to the other frame's line, is off a little, and more so
                     // the further it is followed); else from its last few points, each a row's: to the blur once
                     // more.
-                    const double OuterGap = End == 0 ? 0.0 : double(Pattern.Strips.size());
                     const int OuterStrip = End == 0 ? 0 : int(Pattern.Strips.size()) - 1;
                     std::optional<TAlong> ByMark;
                     for (const TMarkReading& A : OtherLines)

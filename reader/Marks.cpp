@@ -258,14 +258,17 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     int Lost = 0;
     // (A bound whatever the picture: the line goes on outwards, and the picture's border ends it long before.)
     const int MostSteps = 2 * (Picture.cols + Picture.rows);
+    auto Unknown = [] {
+        TLineEnds Out;
+        Out.Border = true;
+        return Out;
+    };
     for (int Steps = 0; Lost < LostSteps; ++Steps) {
-        TLineEnds Unknown;
-        Unknown.Border = true;
         if (Steps > MostSteps)
-            return Unknown;
+            return Unknown();
         const Point2d Q = Here + Direction;
         if (!Inside(Q))
-            return Unknown;
+            return Unknown();
         auto F = Find(Q, Near);
         if (!F && Lost > 0) {
             F = Find(Q, Jump);
