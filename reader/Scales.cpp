@@ -278,10 +278,11 @@ bool NumberTicks(TScale& S)
     return true;
 }
 
-// The picture's brightness (its brightest channel) along the screen's vertical Up through Where (a point of a
-// tick on the strip's centre line), out to 0.8 of the strip's height Height either way, a sample a picture pixel
-// or a little less.
-std::vector<double> TickProfile(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double Height)
+// How long a tick is, in picture pixels, along the screen's vertical Up through Where (a point of it on the
+// strip's centre line); Height is the strip's height. Each end is where the tick falls to half its brightness
+// beside the label, so that blur, which moves both ends out alike, leaves the length; NaN where no end is
+// found.
+double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double Height)
 {
     const int Steps = int(std::ceil(1.6 * Height)) + 1;
     const Point2d A = Where - Up * (0.8 * Height), B = Where + Up * (0.8 * Height);
@@ -289,15 +290,6 @@ std::vector<double> TickProfile(const cv::Mat3f& Picture, Point2d Where, Point2d
     std::vector<double> P(Colours.size());
     for (std::size_t K = 0; K < Colours.size(); ++K)
         P[K] = MaxOf(Colours[K]);
-    return P;
-}
-
-// How long the ticks whose mean profile that is stand, in picture pixels. Each end is where they fall to half
-// their brightness beside the label, so that blur, which moves both ends out alike, leaves the length: the last
-// sample that bright, from the middle out (a dash's gap within is passed over); NaN where no end is found.
-double ProfileLength(const std::vector<double>& P, double Height)
-{
-    const int Steps = int(P.size());
     const double Pixel = 1.6 * Height / (Steps - 1);
     const int Middle = (Steps - 1) / 2;
     // The tick's own brightness, from 0.2 to 0.35 of the strip's height either side of the middle (clear of
@@ -316,12 +308,11 @@ double ProfileLength(const std::vector<double>& P, double Height)
     const double Half = (Bright + Dark) / 2;
     double Length = 0;
     for (int Dir = -1; Dir <= 1; Dir += 2) {
-        const int From = Middle + Dir * int(0.3 * Height / Pixel);
-        if (P[std::size_t(Dir < 0 ? 0 : Steps - 1)] >= Half)
+        int K = Middle + Dir * int(0.3 * Height / Pixel);
+        while (K + Dir >= 0 && K + Dir < Steps && P[std::size_t(K + Dir)] >= Half)
+            K += Dir;
+        if (K + Dir < 0 || K + Dir >= Steps)
             return NAN;
-        int K = Dir < 0 ? 1 : Steps - 2;
-        while (K != From && P[std::size_t(K)] < Half)
-            K -= Dir;
         const double In = P[std::size_t(K)], Out = P[std::size_t(K + Dir)];
         const double F = In > Out ? (In - Half) / (In - Out) : 0.5;
         Length += (std::fabs(K - Middle) + F) * Pixel;
@@ -662,56 +653,36 @@ double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>
 {
     // The labelled ticks run the strip's whole height, the coloured ones stop 10 window pixels short of each
     // end: half that difference gives the picture's pixels a window pixel (across the scale; along it they are
-    // as many, but for the foreshortening of the tilt). A strip's ticks are measured together, their profiles
-    // along the vertical averaged, each kind's own: the monitor's subpixels against the camera's break a thin
-    // tick into dashes, each tick's at its own phase (a tick measured alone ends at its first gap), and averaged
-    // they run on to where the ticks end. The strips' median is taken. Every labelled tick and about ten
-    // coloured ones a strip are plenty. (The coloured are counted on their own: every fifth tick of a scale is a
-    // labelled one. A strip's two bands see its ticks whole: the first band's are measured.)
-    std::vector<double> Differences;
-    std::vector<const TStrip*> Measured;
-    for (const TAbsolute& A : Absolute) {
-        if (std::find(Measured.begin(), Measured.end(), A.Strip) != Measured.end())
-            continue;
-        Measured.push_back(A.Strip);
-        const TScale& Sc = *A.Scale;
-        const TYellowLine& Y = A.Strip->Yellow;
-        const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
-        const double Height = A.Strip->Spacing * StripOfSpacing;
+    // as many, but for the foreshortening of the tilt).
+    {
         std::vector<double> White, Coloured;
-        int Whites = 0, Coloureds = 0;
-        const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
-        std::size_t ColouredSeen = 0;
-        for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
-            const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
-            if (!Labelled && ColouredSeen++ % Every != 0)
-                continue;
-            const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
-            const auto F = Cross(Vertical, C0, C1);
-            if (!F)
-                continue;
-            const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
-            const std::vector<double> P = TickProfile(Picture, C0 + (C1 - C0) * *F, Up, Height);
-            std::vector<double>& Sum = Labelled ? White : Coloured;
-            if (Sum.empty())
-                Sum.assign(P.size(), 0.0);
-            for (std::size_t K = 0; K < P.size(); ++K)
-                Sum[K] += P[K];
-            ++(Labelled ? Whites : Coloureds);
+        for (const TAbsolute& A : Absolute) {
+            const TScale& Sc = *A.Scale;
+            const TYellowLine& Y = A.Strip->Yellow;
+            const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
+            // Every labelled tick and about ten coloured ones a scale are plenty for the medians. (The coloured
+            // are counted on their own: every fifth tick of a scale is a labelled one.)
+            const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
+            std::size_t ColouredSeen = 0;
+            for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+                const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
+                if (!Labelled && ColouredSeen++ % Every != 0)
+                    continue;
+                const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
+                const auto F = Cross(Vertical, C0, C1);
+                if (!F)
+                    continue;
+                const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
+                const double L = TickLength(Picture, C0 + (C1 - C0) * *F, Up, A.Strip->Spacing * StripOfSpacing);
+                if (std::isnan(L))
+                    continue;
+                (Labelled ? White : Coloured).push_back(L);
+            }
         }
-        if (Whites < 2 || Coloureds < 3)
-            continue;
-        for (double& X : White)
-            X /= Whites;
-        for (double& X : Coloured)
-            X /= Coloureds;
-        const double W = ProfileLength(White, Height), C = ProfileLength(Coloured, Height);
-        if (std::isfinite(W) && std::isfinite(C))
-            Differences.push_back(W - C);
+        if (White.size() >= 3 && Coloured.size() >= 6)
+            return (Median(White) - Median(Coloured)) / 20;
     }
-    if (Differences.empty())
-        return NAN;
-    return Median(Differences) / 20;
+    return NAN;
 }
 
 } // namespace Reading

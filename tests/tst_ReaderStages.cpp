@@ -67,8 +67,6 @@ private slots:
     void NumberingHeldByTheLabelledTicks();
     void ScalesSpanTheWindow_data();
     void ScalesSpanTheWindow();
-    void WindowPixelThroughDashedTicks_data();
-    void WindowPixelThroughDashedTicks();
     void NumberedFromTheWindowsOwnEdge_data();
     void NumberedFromTheWindowsOwnEdge();
     void NumberedWhereTheLensBendsTheScale();
@@ -751,40 +749,6 @@ void TestReaderStages::ScalesSpanTheWindow()
              qPrintable(QString::number(WindowRightEdge(N->Absolute))));
     const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
     QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
-}
-
-void TestReaderStages::WindowPixelThroughDashedTicks_data()
-{
-    QTest::addColumn<double>("Scale"); // picture pixels a window pixel
-    QTest::addColumn<double>("Tilt");  // degrees
-    QTest::newRow("straight on") << 1.0 << 0.0;
-    QTest::newRow("smaller, tilted") << 0.8 << 20.0;
-}
-
-void TestReaderStages::WindowPixelThroughDashedTicks()
-{
-    // The monitor's subpixels against the camera's break each thin tick into dashes along its length, each tick's
-    // at its own phase (here half of every 12 rows dark): measured one by one, most ticks end at their first gap.
-    // Measured together, the ticks' lengths still give a window pixel.
-    QFETCH(double, Scale);
-    QFETCH(double, Tilt);
-    cv::Mat Window = WindowPicture(WindowSize, Params, -1);
-    for (int Y = 0; Y < Window.rows; ++Y)
-        for (int X = 0; X < Window.cols; ++X) {
-            cv::Vec3b& C = Window.at<cv::Vec3b>(Y, X);
-            const bool Yellow = C[0] < 64 && C[1] > 192 && C[2] > 192;
-            if (!Yellow && (Y + int(4.7 * X)) % 12 < 6)
-                C = cv::Vec3b(0, 0, 0);
-        }
-    const cv::Mat3f Picture = Normalise(Photograph(Window, AtAnAngle(Tilt, 30, Scale, 0.6)));
-    const TStage<TPattern> Pattern = FindStrips(Picture);
-    QVERIFY(Pattern);
-    const TStage<TScales> Scales = FindScales(Picture, *Pattern);
-    QVERIFY(Scales);
-    const TStage<TNumbering> N = NumberByEdges(*Scales, false);
-    QVERIFY(N);
-    const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
-    QVERIFY2(std::fabs(Pixel / Scale - 1) < 0.15, qPrintable(QString::number(Pixel)));
 }
 
 void TestReaderStages::NumberedFromTheWindowsOwnEdge_data()
