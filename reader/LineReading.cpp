@@ -612,15 +612,31 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // Where the line crosses the scales of one strip only (the others not numbered, or not crossed), the
         // crossings tell no slant; the marks do, each read along the screen's vertical: they run apart from gap
         // to gap as far as the line slants against the screen (or the vertical is off, which they cannot tell
-        // apart), and the window's rows beyond the outer marks stand as far again.
+        // apart), and the window's row furthest from the strip read stands as far again from it as the slant
+        // they show runs out to there (from an outer strip, nearly the window's height), and no less than they
+        // run apart.
         // (Crossings on two strips side by side run apart half as far as on the outer two: the slant from the
         // top strip to the bottom one is twice theirs.)
         const bool Unseen = Slant && Fitted && Groups.size() == 1;
         const bool OneStrip = !Slant && Fitted && Groups.size() == 1;
+        auto OneStripSlant = [&] {
+            // The strip read, and the marks' gaps, in the strips' spacings from the top strip (gap G half a
+            // spacing above strip G).
+            std::optional<std::ptrdiff_t> Read;
+            for (const TAbsolute& A : Absolute)
+                if (Cross(Through(Course.P, Course.P + Course.D), A.Scale->A, A.Scale->B))
+                    Read = A.Strip - Pattern.Strips.data();
+            const auto [Upper, Lower] = std::minmax_element(
+                G.begin(), G.end(), [](const TMarkReading& L, const TMarkReading& R) { return L.Gap < R.Gap; });
+            const double Span = std::max(Lower->Gap - Upper->Gap, 1.0);
+            const double K = Read ? double(*Read) : (Upper->Gap + Lower->Gap - 1) / 2;
+            const double Furthest = std::max(K + TopMargin, double(Pattern.Strips.size() - 1) + BottomMargin - K);
+            return (*Highest - *Lowest) * std::max(1.0, Furthest / Span);
+        };
         const double UnseenTicks =
             Unseen ? Slant->Ticks * double(Pattern.Strips.size() - 1) /
                          double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1))
-            : OneStrip ? *Highest - *Lowest
+            : OneStrip ? OneStripSlant()
                        : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
         const double HalfWidth = Median(HalfWidths);

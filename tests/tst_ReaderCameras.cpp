@@ -119,6 +119,7 @@ private slots:
     void OnceReadWrong_data();
     void OnceReadWrong();
     void FrameSeenARowAtTheEdge();
+    void SlantedReadOnOneStrip();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -517,6 +518,18 @@ void TReaderCamerasTest::FrameSeenARowAtTheEdge()
     QVERIFY2(R.Lines.empty(), qPrintable(Described(R, Shot.Truth)));
     QCOMPARE(R.Seen, TSeen::Sweep);
     QVERIFY2(QString::fromStdString(R.Reason).contains("where it ends is not clear"), R.Reason.c_str());
+}
+
+// A rolling shutter's slant of 13 ms from the window's top row to its bottom one, where the bottom strip's scales
+// alone were numbered: the one reading, read on that strip, took in twice how far the marks run apart as though it
+// stood amid them, and the top row, nearly the window's height away, was read 12 ms late against 9.5. (Read with
+// --grid alone, its labels' digits not known: otherwise its labels, too small to read, refuse it.)
+void TReaderCamerasTest::SlantedReadOnOneStrip()
+{
+    const TCameraCase Case = CameraCase("rolling shutter", 340);
+    const TCameraShot Shot = Shoot(Case);
+    const TFrameReading R = ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick));
+    QVERIFY2(!Score(R, Shot.Truth).Wrong, qPrintable(Described(R, Shot.Truth)));
 }
 
 void TReaderCamerasTest::OnceReadWrong()
