@@ -619,7 +619,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // top strip to the bottom one is twice theirs.)
         const bool Unseen = Slant && Fitted && Groups.size() == 1;
         const bool OneStrip = !Slant && Fitted && Groups.size() == 1;
-        auto OneStripSlant = [&] {
+        auto OneStripSlant = [&](double Run) {
             // The strip read, and the marks' gaps, in the strips' spacings from the top strip (gap G half a
             // spacing above strip G).
             std::optional<std::ptrdiff_t> Read;
@@ -631,12 +631,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const double Span = std::max(Lower->Gap - Upper->Gap, 1.0);
             const double K = Read ? double(*Read) : (Upper->Gap + Lower->Gap - 1) / 2;
             const double Furthest = std::max(K + TopMargin, double(Pattern.Strips.size() - 1) + BottomMargin - K);
-            return (*Highest - *Lowest) * std::max(1.0, Furthest / Span);
+            return Run * std::max(1.0, Furthest / Span);
         };
         const double UnseenTicks =
             Unseen ? Slant->Ticks * double(Pattern.Strips.size() - 1) /
                          double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1))
-            : OneStrip ? OneStripSlant()
+            : OneStrip ? OneStripSlant(*Highest - *Lowest)
                        : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
         const double HalfWidth = Median(HalfWidths);
