@@ -247,9 +247,11 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             Out.Spread = std::max(Out.Spread, std::fabs(X - Out.Ticks));
         return Out;
     };
+    // (A bar the exposure smeared wide, parted by its dips into marks side by side, is one mark.)
+    const std::vector<TGapMark> OnBars = OneMarkABar(Picture, Marks, V, DipPixels * WindowPixel);
     std::vector<TMarkReading> Readings;
     bool Disagree = false;
-    for (const TGapMark& M : Marks) {
+    for (const TGapMark& M : OnBars) {
         // Each mark alone is followed along the screen's vertical through it.
         const cv::Vec3d Vertical = Through(M.Where, V);
         const auto R = ReadAlong(Vertical);
@@ -645,6 +647,11 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // rolling shutter read the rows while the display changed, those rows show another frame's line.
         std::optional<TLineFound> Ends[2];
         bool Edges[2] = {false, false}; // followed to that edge
+        // A line seen at one mark only shows no slant between the strips; followed out to an end, it shows there
+        // how far the window's edge row stands from it, along the screen's vertical: the one reading takes that
+        // in, as it takes in a slant too small to be seen (with what the vertical is off, and anywhere on a
+        // smeared line's bar, where it was followed along its brightest).
+        double FollowedOff = 0; // ticks
         bool Jumped = false;
         // What the reading is known to, in ticks; and whether where the line ends, read along the screen's
         // vertical and along the line's course, stands further off the gaps' reading than that, by each that the
@@ -710,6 +717,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                                   "the window's edge, is not in view"};
                 continue;
             }
+            if (!Fitted && Traced.Followed)
+                if (const auto R = ReadAlong(Through(Seen.front(), V)))
+                    FollowedOff = std::max(FollowedOff, std::fabs(R->Ticks - Centre));
             // How far out each line seen ends, against where the window's edge stands. The line itself may go on
             // past the edge (bloom into the bezel) and meet something there: another frame's line is taken only
             // where the line stops inside the window or at its edge, or is not seen beyond the strip at all, and
@@ -717,6 +727,17 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const double Margin = End == 0 ? TopMargin : BottomMargin;
             auto Beyond = [&](Point2d Q) { return (End == 0 ? -1 : 1) * Yellow.At(Q) / Outer.Spacing - Margin; };
             auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= EdgeSlack; };
+            // Whether the line's own course is seen again at one of the lines seen from First on, further out:
+            // the rows beyond another frame's line saw no frame before it, and what was seen before stood beside
+            // the course (a tick's end, where the strip hides the line).
+            auto OwnCourseAgain = [&](std::vector<Point2d>::const_iterator First) {
+                return std::any_of(First, Seen.end(), [&](Point2d Q) {
+                    const double S = Dot(Q - Course.P, D);
+                    const auto Back = ReadAlong(Through(Q, Q + Course.D));
+                    return Back && std::fabs(Back->Ticks + (Slanted ? Slant->B * (S - Slant->Middle) : 0.0) -
+                                             (Slanted ? Slant->A + Slant->B * S : Centre)) <= Known + Back->Spread;
+                });
+            };
             const bool Short = Traced.Followed && Beyond(Seen.front()) < -EdgeSlack;
             // Where the line stops inside the window and another frame's line goes on, or another frame's line
             // stands beyond the strip where the line itself is not seen and in the outer gap beside it, the line
@@ -727,8 +748,11 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                                   "its rows, beyond the strips whose scales are read"};
                 // Nor where the line followed out to its end stands elsewhere there, as the window's edge rows
                 // are read on the strips whose scales are: another frame's line a few pixels aside, where the
-                // display changed, is followed on as one line, bent.
-                if (Traced.Followed && Seen.size() == 1 && StandsElsewhere(Seen.front(), End))
+                // display changed, is followed on as one line, bent. Nor where the line stops at the strip, and
+                // the first line seen beyond it runs to the window's edge and stands elsewhere, the line's own
+                // course not seen again: the rows beyond saw another frame.
+                const bool Instead = !Traced.Followed && AtEdge(Seen.front()) && !OwnCourseAgain(Seen.begin() + 1);
+                if (((Traced.Followed && Seen.size() == 1) || Instead) && StandsElsewhere(Seen.front(), End))
                     return TRefusal{TSeen::Sweep, "the line at the window's top or bottom row stands elsewhere than "
                                                   "in the gaps (the display changed while the camera read its rows)"};
                 continue;
@@ -788,6 +812,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                         return TRefusal{TSeen::Sweep, "the line shows twice in a gap: the display changed while the "
                                                       "camera exposed its rows, and which frame the bottom rows saw "
                                                       "first is not clear"};
+                    // Nor is it where the line's own course is seen again further out.
+                    if (OwnCourseAgain(Reached + 1))
+                        return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera "
+                                                      "read its rows, and where it ends is not clear"};
                     Jumped = true;
                     Edges[End] = false;
                     // Where that line stands is found from its mark in the outer gap, where it shows there (on
@@ -858,7 +886,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             return TRefusal{TSeen::Sweep, "the line is slanted (a rolling shutter), and its top or bottom end, the "
                                           "window's edge, is not in view"};
         if (!Slanted && !Jumped) {
-            Lines.push_back(Middle);
+            Lines.push_back(FollowedOff > 0 ? Reading(Start, std::hypot(Spread, UnseenSlant * FollowedOff)) : Middle);
             Lines.back().ToTop = Edges[0];
             Lines.back().ToBottom = Edges[1];
             continue;

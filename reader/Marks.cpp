@@ -175,7 +175,55 @@ TLineWidth LineWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, do
             break;
     }
     const double Black = std::min(Left, Right);
-    return {WidthAt(Profile, Black, 0.5, Below, Outside) * Step, WidthAt(Profile, Black, FootLevel, Below, Outside) * Step};
+    const TSpan Half = SpanAt(Profile, Black, 0.5, Below, Outside);
+    const double Middle = Half.To > Half.From ? ((Half.From + Half.To) / 2 - double(Profile.size() / 2)) * Step : 0.0;
+    return {(Half.To - Half.From) * Step, WidthAt(Profile, Black, FootLevel, Below, Outside) * Step, Middle};
+}
+
+std::vector<TGapMark> OneMarkABar(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
+                                  const cv::Vec3d& Vertical, double Dip)
+{
+    struct TOnBar {
+        TGapMark Mark;
+        double At, Middle, Half; // along the gap, picture pixels
+    };
+    std::vector<TOnBar> Found;
+    for (const TGapMark& M : Marks) {
+        const double At = Dot(M.Where, M.Along);
+        // (Measured only where another mark shares the gap.)
+        if (std::count_if(Marks.begin(), Marks.end(), [&](const TGapMark& O) { return O.Gap == M.Gap; }) < 2) {
+            Found.push_back({M, At, At, 0});
+            continue;
+        }
+        const cv::Vec3d Line = Through(M.Where, Vertical);
+        const TLineWidth W = LineWidth(Picture, M, Unit(Point2d(Line[1], -Line[0])), Dip);
+        Found.push_back({M, At, At + W.Middle, W.Half / 2});
+    }
+    std::stable_sort(Found.begin(), Found.end(), [](const TOnBar& L, const TOnBar& R) {
+        return L.Mark.Gap != R.Mark.Gap ? L.Mark.Gap < R.Mark.Gap : L.At < R.At;
+    });
+    auto Within = [](const TOnBar& M, const TOnBar& Bar) { return std::fabs(M.At - Bar.Middle) < Bar.Half; };
+    std::vector<TGapMark> Out;
+    for (std::size_t K = 0; K < Found.size();) {
+        std::size_t End = K + 1;
+        while (End < Found.size() && Found[End].Mark.Gap == Found[K].Mark.Gap && Within(Found[End], Found[End - 1]) &&
+               Within(Found[End - 1], Found[End]))
+            ++End;
+        TGapMark M = Found[K].Mark;
+        if (End > K + 1) {
+            double Middle = 0, From = INFINITY, To = -INFINITY;
+            for (std::size_t J = K; J < End; ++J) {
+                Middle += Found[J].Middle / double(End - K);
+                From = std::min(From, Found[J].At - Found[J].Mark.Width / 2);
+                To = std::max(To, Found[J].At + Found[J].Mark.Width / 2);
+            }
+            M.Where += M.Along * (Middle - Found[K].At);
+            M.Width = To - From;
+        }
+        Out.push_back(M);
+        K = End;
+    }
+    return Out;
 }
 
 bool SeenAcrossTheGap(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up)

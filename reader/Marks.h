@@ -33,11 +33,21 @@ std::vector<double> LineShape(const cv::Mat3f& Picture, const TGapMark& M, Point
 // window pixels and the blur where the exposure smeared it across the screen. A smeared bar's width runs across
 // dips narrower than Dip picture pixels (the monitor's columns of subpixels stripe it): 0 takes the first. (Its
 // foot holds what the half width leaves out: the frames an exposure saw only in part, fainter at the bar's ends.)
+// Middle is where the middle of its width at half its height stands along the gap from the mark, in picture
+// pixels: a mark found on a bar may be one of its bumps.
 constexpr double FootLevel = 0.1;
 struct TLineWidth {
     double Half = 0, Foot = 0;
+    double Middle = 0;
 };
 TLineWidth LineWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, double Dip = 0);
+
+// A bar the exposure smeared wide may show dips (the monitor's columns of subpixels, the frames it saw) deep
+// enough in the gap's row to part it into marks side by side. Measured across dips narrower than Dip, as LineWidth
+// does, along the screen's vertical (Vertical, the point the verticals meet at), each such mark lies within the
+// other's bar: they are one mark, at the bar's middle. Lines apart, with the black between them, stay apart.
+std::vector<TGapMark> OneMarkABar(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
+                                  const cv::Vec3d& Vertical, double Dip);
 
 // Whether the mark is seen the gap's height through: half the gap's reach either way along Up (the line's
 // direction) it stands as bright as half of it, within a picture pixel or two. A labelled tick's end that reaches

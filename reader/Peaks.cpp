@@ -194,13 +194,19 @@ double RmsWidth(const std::vector<double>& Shape)
 
 double WidthAt(const std::vector<double>& Profile, double Base, double Level, int Below, std::ptrdiff_t Outside)
 {
+    const TSpan S = SpanAt(Profile, Base, Level, Below, Outside);
+    return S.To - S.From;
+}
+
+TSpan SpanAt(const std::vector<double>& Profile, double Base, double Level, int Below, std::ptrdiff_t Outside)
+{
     if (Profile.empty())
-        return 0;
+        return {};
     const std::ptrdiff_t From = std::clamp<std::ptrdiff_t>(Outside, 0, std::ptrdiff_t(Profile.size() - 1) / 2);
     const auto Top = std::max_element(Profile.begin() + From, Profile.end() - From);
     const double Cut = Base + (*Top - Base) * Level;
     if (*Top <= Base)
-        return 0;
+        return {};
     const std::ptrdiff_t Peak = Top - Profile.begin(), N = std::ptrdiff_t(Profile.size());
     // Where the profile falls below that on one side (and stays there for Below samples, or to its end), in
     // samples from the peak; its end where it never does.
@@ -218,7 +224,7 @@ double WidthAt(const std::vector<double>& Profile, double Base, double Level, in
         }
         return double(Step > 0 ? N - 1 - Peak : Peak);
     };
-    return Reach(-1) + Reach(1);
+    return {double(Peak) - Reach(-1), double(Peak) + Reach(1)};
 }
 
 } // namespace Reading

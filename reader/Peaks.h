@@ -46,6 +46,11 @@ double RmsWidth(const std::vector<double>& Shape);
 // interpolated between samples; 0 where it is nowhere above Base.
 double WidthAt(const std::vector<double>& Profile, double Base, double Level, int Below = 1,
                std::ptrdiff_t Outside = 0);
+// The same peak's ends, in samples from the profile's start (both 0 where it is nowhere above Base).
+struct TSpan {
+    double From = 0, To = 0;
+};
+TSpan SpanAt(const std::vector<double>& Profile, double Base, double Level, int Below = 1, std::ptrdiff_t Outside = 0);
 // Its width at half its height.
 inline double HalfMaximumWidth(const std::vector<double>& Profile, double Base) { return WidthAt(Profile, Base, 0.5); }
 // A profile's background: the brightness that most of it stays below.

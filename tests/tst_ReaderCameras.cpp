@@ -505,6 +505,20 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // of them on the line's course: taken for the line there, while the rows above showed the earlier frame's
     // line (17 ms) and the line itself was not seen above the strip. The top row was read a frame late.
     QTest::newRow("refresh 291") << "refresh" << quint64(291);
+    // A line smeared over 31 ms into a dim bar striped by the monitor's subpixels, found in one gap only, and
+    // there parted by a stripe into two marks side by side: taken for two frames' lines, one to the window's top
+    // row and one to its bottom row, the bottom row read at the later half's, 6 ms late.
+    QTest::newRow("smear 632") << "smear" << quint64(632);
+    // The bottom strip's scales not numbered, and the later frame's line in the window's bottom rows beside the
+    // line's course: the line, not seen beyond the strip, was read for the bottom row, 17 ms early.
+    QTest::newRow("refresh 544") << "refresh" << quint64(544);
+    // The line, hidden behind the bottom strip, followed out from a coloured tick beside its course to a labelled
+    // tick's end and on to its own course below: the labelled tick, at the edge's row as far as perspective lets
+    // it be known, was taken for the later frame's line, and the bottom row read 28 ms late.
+    QTest::newRow("rolling shutter 650") << "rolling shutter" << quint64(650);
+    // A line smeared and slanted, seen at one mark only (one gap between the strips): no slant was taken into
+    // its +-ms, and the window's top row, two strips' spacings above the mark, was read 13.5 ms late against 7.5.
+    QTest::newRow("mixed 481") << "mixed" << quint64(481);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.

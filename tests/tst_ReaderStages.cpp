@@ -78,6 +78,8 @@ private slots:
     void MarksSeenAcrossTheGap();
     void LineWidths_data();
     void LineWidths();
+    void MarksOnOneBarAreOne_data();
+    void MarksOnOneBarAreOne();
     void VerifyWantsTheLineInEveryGap_data();
     void VerifyWantsTheLineInEveryGap();
     void AMarkInOneGapIsNoReading();
@@ -1002,6 +1004,67 @@ void TestReaderStages::LineWidths()
     const TLineWidth Got = LineWidth(Picture, Mark, Point2d(0, -1), Dip);
     QVERIFY2(Got.Half >= Half[0] && Got.Half <= Half[1] && Got.Foot >= Foot[0] && Got.Foot <= Foot[1],
              qPrintable(QString("half %1, foot %2").arg(Got.Half).arg(Got.Foot)));
+}
+
+void TestReaderStages::MarksOnOneBarAreOne_data()
+{
+    // Bars as for the widths above; marks found at x in a gap each, 4 pixels wide. What is kept: a mark at x
+    // each (to a pixel), left to right.
+    QTest::addColumn<QList<QList<double>>>("Bars"); // x0, x1, brightness
+    QTest::addColumn<bool>("Striped");
+    QTest::addColumn<double>("Dip");
+    QTest::addColumn<QList<QList<double>>>("Marks"); // x, gap
+    QTest::addColumn<QList<double>>("Kept");
+    // A smeared bar that its dips parted into two marks in the gap's row: one mark, at the bar's middle, not at
+    // the marks'.
+    QTest::newRow("a smeared bar, parted") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
+                                           << QList<QList<double>>{{80, 1}, {95, 1}} << QList<double>{100};
+    QTest::newRow("a smeared bar, parted thrice") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
+                                                  << QList<QList<double>>{{75, 1}, {100, 1}, {122, 1}}
+                                                  << QList<double>{100};
+    QTest::newRow("one bar in two gaps") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
+                                         << QList<QList<double>>{{80, 1}, {95, 2}} << QList<double>{80, 95};
+    // Measured down to its dips, the bar is many marks.
+    QTest::newRow("the stripes' dips taken") << QList<QList<double>>{{70, 130, 0.3}} << true << 0.0
+                                             << QList<QList<double>>{{80, 1}, {95, 1}} << QList<double>{80, 95};
+    // The frames an exposure saw side by side stay apart: the lines' own, and the black between them.
+    QTest::newRow("two frames' lines") << QList<QList<double>>{{99, 101, 0.9}, {111, 113, 0.9}} << false << 6.0
+                                       << QList<QList<double>>{{100, 1}, {112, 1}} << QList<double>{100, 112};
+}
+
+void TestReaderStages::MarksOnOneBarAreOne()
+{
+    QFETCH(QList<QList<double>>, Bars);
+    QFETCH(bool, Striped);
+    QFETCH(double, Dip);
+    QFETCH(QList<QList<double>>, Marks);
+    QFETCH(QList<double>, Kept);
+    cv::Mat3f Picture(60, 400, cv::Vec3f::all(0.02f));
+    for (const QList<double>& B : Bars)
+        Picture(cv::Rect(int(B[0]), 0, int(B[1] - B[0]), 60)).setTo(cv::Vec3f::all(float(B[2])));
+    if (Striped)
+        for (int X = int(Bars[0][0]) + 1; X < int(Bars[0][1]); X += 3)
+            Picture.col(X).setTo(cv::Vec3f::all(0.02f));
+    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.5);
+    std::vector<TGapMark> Found;
+    for (const QList<double>& M : Marks) {
+        TGapMark Mark;
+        Mark.Where = Point2d(M[0], 30);
+        Mark.Gap = M[1];
+        Mark.Along = Point2d(1, 0);
+        Mark.Reach = 10;
+        Mark.Background = 0.02;
+        Mark.Width = 4;
+        Found.push_back(Mark);
+    }
+    const std::vector<TGapMark> Out = OneMarkABar(Picture, Found, cv::Vec3d(0, 1, 0), Dip);
+    QString Got;
+    for (const TGapMark& M : Out)
+        Got += QString(" %1").arg(M.Where.x);
+    QCOMPARE(qsizetype(Out.size()), Kept.size());
+    for (qsizetype K = 0; K < Kept.size(); ++K)
+        QVERIFY2(std::fabs(Out[std::size_t(K)].Where.x - Kept[K]) <= 1 && Out[std::size_t(K)].Where.y == 30,
+                 qPrintable(Got));
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
