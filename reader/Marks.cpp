@@ -183,6 +183,8 @@ TLineWidth LineWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, do
 std::vector<TGapMark> OneMarkABar(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
                                   const cv::Vec3d& Vertical, double Dip)
 {
+    // Of the bar's width at half its height, its pieces span this much together at least.
+    constexpr double Spanned = 0.5;
     struct TOnBar {
         TGapMark Mark;
         double At, Middle, Half; // along the gap, picture pixels
@@ -209,18 +211,23 @@ std::vector<TGapMark> OneMarkABar(const cv::Mat3f& Picture, const std::vector<TG
         while (End < Found.size() && Found[End].Mark.Gap == Found[K].Mark.Gap && Within(Found[End], Found[End - 1]) &&
                Within(Found[End - 1], Found[End]))
             ++End;
-        TGapMark M = Found[K].Mark;
-        if (End > K + 1) {
-            double Middle = 0, From = INFINITY, To = -INFINITY;
-            for (std::size_t J = K; J < End; ++J) {
-                Middle += Found[J].Middle / double(End - K);
-                From = std::min(From, Found[J].At - Found[J].Mark.Width / 2);
-                To = std::max(To, Found[J].At + Found[J].Mark.Width / 2);
-            }
+        // The bar's pieces span half of it or more together; bumps on a wide glow (the bezel's, beyond the window's
+        // edge) do not.
+        double Middle = 0, From = INFINITY, To = -INFINITY, Bar = 0;
+        for (std::size_t J = K; J < End; ++J) {
+            Middle += Found[J].Middle / double(End - K);
+            From = std::min(From, Found[J].At - Found[J].Mark.Width / 2);
+            To = std::max(To, Found[J].At + Found[J].Mark.Width / 2);
+            Bar = std::max(Bar, 2 * Found[J].Half);
+        }
+        if (End > K + 1 && To - From >= Spanned * Bar) {
+            TGapMark M = Found[K].Mark;
             M.Where += M.Along * (Middle - Found[K].At);
             M.Width = To - From;
-        }
-        Out.push_back(M);
+            Out.push_back(M);
+        } else
+            for (std::size_t J = K; J < End; ++J)
+                Out.push_back(Found[J].Mark);
         K = End;
     }
     return Out;

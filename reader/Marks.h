@@ -45,7 +45,8 @@ TLineWidth LineWidth(const cv::Mat3f& Picture, const TGapMark& M, Point2d Up, do
 // A bar the exposure smeared wide may show dips (the monitor's columns of subpixels, the frames it saw) deep
 // enough in the gap's row to part it into marks side by side. Measured across dips narrower than Dip, as LineWidth
 // does, along the screen's vertical (Vertical, the point the verticals meet at), each such mark lies within the
-// other's bar: they are one mark, at the bar's middle. Lines apart, with the black between them, stay apart.
+// other's bar, and together they span half of it or more: they are one mark, at the bar's middle. Lines apart,
+// with the black between them, stay apart, and so do bumps on a wide glow.
 std::vector<TGapMark> OneMarkABar(const cv::Mat3f& Picture, const std::vector<TGapMark>& Marks,
                                   const cv::Vec3d& Vertical, double Dip);
 

@@ -1008,28 +1008,33 @@ void TestReaderStages::LineWidths()
 
 void TestReaderStages::MarksOnOneBarAreOne_data()
 {
-    // Bars as for the widths above; marks found at x in a gap each, 4 pixels wide. What is kept: a mark at x
+    // Bars as for the widths above; marks found at x in a gap each, so many pixels wide. What is kept: a mark at x
     // each (to a pixel), left to right.
     QTest::addColumn<QList<QList<double>>>("Bars"); // x0, x1, brightness
     QTest::addColumn<bool>("Striped");
     QTest::addColumn<double>("Dip");
-    QTest::addColumn<QList<QList<double>>>("Marks"); // x, gap
+    QTest::addColumn<QList<QList<double>>>("Marks"); // x, gap, width
     QTest::addColumn<QList<double>>("Kept");
     // A smeared bar that its dips parted into two marks in the gap's row: one mark, at the bar's middle, not at
     // the marks'.
     QTest::newRow("a smeared bar, parted") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
-                                           << QList<QList<double>>{{80, 1}, {95, 1}} << QList<double>{100};
-    QTest::newRow("a smeared bar, parted thrice") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
-                                                  << QList<QList<double>>{{75, 1}, {100, 1}, {122, 1}}
-                                                  << QList<double>{100};
+                                           << QList<QList<double>>{{82, 1, 24}, {112, 1, 36}} << QList<double>{100};
+    QTest::newRow("a smeared bar, parted thrice")
+        << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
+        << QList<QList<double>>{{75, 1, 10}, {100, 1, 10}, {122, 1, 10}} << QList<double>{100};
     QTest::newRow("one bar in two gaps") << QList<QList<double>>{{70, 130, 0.3}} << true << 6.0
-                                         << QList<QList<double>>{{80, 1}, {95, 2}} << QList<double>{80, 95};
+                                         << QList<QList<double>>{{82, 1, 24}, {112, 2, 36}} << QList<double>{82, 112};
     // Measured down to its dips, the bar is many marks.
     QTest::newRow("the stripes' dips taken") << QList<QList<double>>{{70, 130, 0.3}} << true << 0.0
-                                             << QList<QList<double>>{{80, 1}, {95, 1}} << QList<double>{80, 95};
+                                             << QList<QList<double>>{{82, 1, 24}, {112, 1, 36}}
+                                             << QList<double>{82, 112};
     // The frames an exposure saw side by side stay apart: the lines' own, and the black between them.
     QTest::newRow("two frames' lines") << QList<QList<double>>{{99, 101, 0.9}, {111, 113, 0.9}} << false << 6.0
-                                       << QList<QList<double>>{{100, 1}, {112, 1}} << QList<double>{100, 112};
+                                       << QList<QList<double>>{{100, 1, 4}, {112, 1, 4}} << QList<double>{100, 112};
+    // Bumps on a wide glow (a bezel's light in the gap's row) span little of it: they are no bar's pieces.
+    QTest::newRow("bumps on a glow") << QList<QList<double>>{{70, 270, 0.3}, {150, 153, 0.45}, {165, 168, 0.45}}
+                                     << false << 6.0 << QList<QList<double>>{{151.5, 1, 4}, {166.5, 1, 4}}
+                                     << QList<double>{151.5, 166.5};
 }
 
 void TestReaderStages::MarksOnOneBarAreOne()
@@ -1054,7 +1059,7 @@ void TestReaderStages::MarksOnOneBarAreOne()
         Mark.Along = Point2d(1, 0);
         Mark.Reach = 10;
         Mark.Background = 0.02;
-        Mark.Width = 4;
+        Mark.Width = M[2];
         Found.push_back(Mark);
     }
     const std::vector<TGapMark> Out = OneMarkABar(Picture, Found, cv::Vec3d(0, 1, 0), Dip);
