@@ -35,6 +35,36 @@ cv::Mat3f Normalise(const cv::Mat& Bgr)
     return P ? *P : cv::Mat3f();
 }
 
+// A gap's rows, 60 high and 400 wide: bars on its black (0.02) from x0 to x1 at a brightness each, a bump of 0.05
+// more over Bump, every third column of the first bar dark where Striped (a monitor's subpixels), blurred by
+// sigma 0.5.
+cv::Mat3f BarsInAGap(const QList<QList<double>>& Bars, bool Striped, cv::Rect Bump = {})
+{
+    cv::Mat3f Picture(60, 400, cv::Vec3f::all(0.02f));
+    for (const QList<double>& B : Bars)
+        Picture(cv::Rect(int(B[0]), 0, int(B[1] - B[0]), 60)).setTo(cv::Vec3f::all(float(B[2])));
+    if (!Bump.empty())
+        Picture(Bump) += cv::Scalar::all(0.05);
+    if (Striped)
+        for (int X = int(Bars[0][0]) + 1; X < int(Bars[0][1]); X += 3)
+            Picture.col(X).setTo(cv::Vec3f::all(0.02f));
+    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.5);
+    return Picture;
+}
+
+// A mark found at x in that picture's middle row, Width pixels wide.
+TGapMark MarkInAGap(double X, double Gap, double Width)
+{
+    TGapMark Mark;
+    Mark.Where = Point2d(X, 30);
+    Mark.Gap = Gap;
+    Mark.Along = Point2d(1, 0);
+    Mark.Reach = 10;
+    Mark.Background = 0.02;
+    Mark.Width = Width;
+    return Mark;
+}
+
 } // namespace
 
 class TestReaderStages : public QObject {
@@ -987,21 +1017,8 @@ void TestReaderStages::LineWidths()
     QFETCH(double, Dip);
     QFETCH(QList<double>, Half);
     QFETCH(QList<double>, Foot);
-    cv::Mat3f Picture(60, 400, cv::Vec3f::all(0.02f));
-    for (const QList<double>& B : Bars)
-        Picture(cv::Rect(int(B[0]), 0, int(B[1] - B[0]), 60)).setTo(cv::Vec3f::all(float(B[2])));
-    Picture(cv::Rect(98, 0, 4, 60)) += cv::Scalar::all(0.05);
-    if (Striped)
-        for (int X = int(Bars[0][0]) + 1; X < int(Bars[0][1]); X += 3)
-            Picture.col(X).setTo(cv::Vec3f::all(0.02f));
-    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.5);
-    TGapMark Mark;
-    Mark.Where = Point2d(100, 30);
-    Mark.Along = Point2d(1, 0);
-    Mark.Reach = 10;
-    Mark.Background = 0.02;
-    Mark.Width = 4;
-    const TLineWidth Got = LineWidth(Picture, Mark, Point2d(0, -1), Dip);
+    const cv::Mat3f Picture = BarsInAGap(Bars, Striped, cv::Rect(98, 0, 4, 60));
+    const TLineWidth Got = LineWidth(Picture, MarkInAGap(100, 0, 4), Point2d(0, -1), Dip);
     QVERIFY2(Got.Half >= Half[0] && Got.Half <= Half[1] && Got.Foot >= Foot[0] && Got.Foot <= Foot[1],
              qPrintable(QString("half %1, foot %2").arg(Got.Half).arg(Got.Foot)));
 }
@@ -1044,25 +1061,10 @@ void TestReaderStages::MarksOnOneBarAreOne()
     QFETCH(double, Dip);
     QFETCH(QList<QList<double>>, Marks);
     QFETCH(QList<double>, Kept);
-    cv::Mat3f Picture(60, 400, cv::Vec3f::all(0.02f));
-    for (const QList<double>& B : Bars)
-        Picture(cv::Rect(int(B[0]), 0, int(B[1] - B[0]), 60)).setTo(cv::Vec3f::all(float(B[2])));
-    if (Striped)
-        for (int X = int(Bars[0][0]) + 1; X < int(Bars[0][1]); X += 3)
-            Picture.col(X).setTo(cv::Vec3f::all(0.02f));
-    cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.5);
     std::vector<TGapMark> Found;
-    for (const QList<double>& M : Marks) {
-        TGapMark Mark;
-        Mark.Where = Point2d(M[0], 30);
-        Mark.Gap = M[1];
-        Mark.Along = Point2d(1, 0);
-        Mark.Reach = 10;
-        Mark.Background = 0.02;
-        Mark.Width = M[2];
-        Found.push_back(Mark);
-    }
-    const std::vector<TGapMark> Out = OneMarkABar(Picture, Found, cv::Vec3d(0, 1, 0), Dip);
+    for (const QList<double>& M : Marks)
+        Found.push_back(MarkInAGap(M[0], M[1], M[2]));
+    const std::vector<TGapMark> Out = OneMarkABar(BarsInAGap(Bars, Striped), Found, cv::Vec3d(0, 1, 0), Dip);
     QString Got;
     for (const TGapMark& M : Out)
         Got += QString(" %1").arg(M.Where.x);
