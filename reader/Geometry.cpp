@@ -84,6 +84,21 @@ std::pair<double, double> Percentiles(std::vector<double> V, double Q1, double Q
 
 double Median(std::vector<double> V) { return Percentile(std::move(V), 0.5); }
 
+std::optional<double> SpacingsOut(double Out, double Near, double Far)
+{
+    // Inwards from the outer line, s picture pixels stand u(s) = a s / (1 + c s) spacings in, with u(Near) = 1 and
+    // u(Near + Far) = 2; a point out beyond it stands at s = -Out.
+    if (!(Near > 0 && Far > 0))
+        return std::nullopt;
+    const double S2 = Near + Far;
+    const double C = (S2 / Near - 2) / S2, A = C + 1 / Near;
+    const double Denominator = 1 - C * Out;
+    // (Beyond where the screen's plane runs to the horizon, or so near it that the map is no longer known.)
+    if (!(Denominator > 0.25) || !(A > 0))
+        return std::nullopt;
+    return A * Out / Denominator;
+}
+
 std::optional<TStraightFit> FitStraight(const std::vector<std::pair<double, double>>& Points)
 {
     double Sm = 0, Tm = 0, St = 0, Ss = 0;

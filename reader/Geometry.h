@@ -63,6 +63,11 @@ struct TStraightFit {
 };
 std::optional<TStraightFit> FitStraight(const std::vector<std::pair<double, double>>& Points);
 
+// How many spacings out a point stands, Out picture pixels beyond the outer of three lines equally spaced on the
+// screen, seen Near and then Far picture pixels apart from it inwards: perspective spaces them as a projective map
+// does, and goes on so beyond them. None where the spacings are not those of three lines seen from in front.
+std::optional<double> SpacingsOut(double Out, double Near, double Far);
+
 // The Q quantile of V (0 to 1), the nearest sample; 0 for none.
 double Percentile(std::vector<double> V, double Q);
 // Percentile at Q1 and at Q2, from one copy.

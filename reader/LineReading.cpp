@@ -275,10 +275,17 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // Marks on one straight line in the picture are one line: the line that passes through the most, taken
     // through two in different gaps, then the same among the rest. (Their readings alone may drift from gap to
     // gap as far as the screen's vertical, as the ticks give it, is askew.) A frame caught while the display
-    // changed shows two lines, one above the other.
+    // changed shows two lines, one above the other. Of lines through two marks only, the one whose marks read
+    // closest together is taken: any two marks make a line, and two frames' lines, each seen in some of the
+    // gaps, stand apart.
     std::vector<std::vector<TMarkReading>> Groups;
     {
         std::vector<TMarkReading> Rest = Readings;
+        auto Apart = [&](const std::vector<std::size_t>& On) {
+            const auto [Lowest, Highest] = std::minmax_element(
+                On.begin(), On.end(), [&](std::size_t L, std::size_t R) { return Rest[L].Ticks < Rest[R].Ticks; });
+            return Rest[*Highest].Ticks - Rest[*Lowest].Ticks;
+        };
         while (!Rest.empty()) {
             std::vector<std::size_t> Best{0};
             for (std::size_t I = 0; I < Rest.size(); ++I)
@@ -290,7 +297,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     for (std::size_t K = 0; K < Rest.size(); ++K)
                         if (std::fabs(Through.At(Rest[K].Where)) < 0.2 * Rest[K].Slope)
                             On.push_back(K);
-                    if (On.size() > Best.size())
+                    if (On.size() > Best.size() || (On.size() == 2 && Best.size() == 2 && Apart(On) < Apart(Best)))
                         Best = On;
                 }
             std::vector<TMarkReading> Group;
@@ -621,6 +628,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // top strip to the bottom one is twice theirs.)
         const bool Unseen = Slant && Fitted && Groups.size() == 1;
         const bool OneStrip = !Slant && Fitted && Groups.size() == 1;
+        // (So does each frame's line where the display changed: the vertical read from one strip is off alike for
+        // both.)
+        const bool OneStripRun = !Slant && Fitted;
         auto OneStripSlant = [&](double Run) {
             // The strip read, and the marks' gaps, in the strips' spacings from the top strip (gap G half a
             // spacing above strip G).
@@ -638,7 +648,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const double UnseenTicks =
             Unseen ? Slant->Ticks * double(Pattern.Strips.size() - 1) /
                          double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1))
-            : OneStrip ? OneStripSlant(*Highest - *Lowest)
+            : OneStripRun ? OneStripSlant(*Highest - *Lowest)
                        : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
         const double HalfWidth = Median(HalfWidths);
@@ -725,8 +735,27 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // where the line stops inside the window or at its edge, or is not seen beyond the strip at all, and
             // then the last line seen that ends at the edge.
             const double Margin = End == 0 ? TopMargin : BottomMargin;
-            auto Beyond = [&](Point2d Q) { return (End == 0 ? -1 : 1) * Yellow.At(Q) / Outer.Spacing - Margin; };
-            auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= EdgeSlack; };
+            // The spacings out beyond the outer strip: at the outer strip's spacing, and as perspective goes on
+            // spacing them there, where three strips or more show it (the strips' spacing seen where the point
+            // stands, and how it changes from strip to strip; a lens too weak to be found changes it too). The
+            // edge is taken halfway, known to EdgeSlack and to half of how far the two stand apart.
+            auto Out = [&](Point2d Q) {
+                const double Outward = (End == 0 ? -1 : 1) * Yellow.At(Q);
+                const double Even = Outward / Outer.Spacing;
+                const std::size_t N = Pattern.Strips.size();
+                if (N >= 3) {
+                    const TLine& Next = Pattern.Strips[End == 0 ? 1 : N - 2].Yellow.Line;
+                    const TLine& Then = Pattern.Strips[End == 0 ? 2 : N - 3].Yellow.Line;
+                    const double Sign = End == 0 ? 1 : -1;
+                    if (const auto S = SpacingsOut(Outward, Sign * (Yellow.At(Q) - Next.At(Q)),
+                                                   Sign * (Next.At(Q) - Then.At(Q))))
+                        return std::pair((Even + *S) / 2, std::fabs(*S - Even) / 2);
+                }
+                return std::pair(Even, 0.0);
+            };
+            auto Beyond = [&](Point2d Q) { return Out(Q).first - Margin; };
+            auto Slack = [&](Point2d Q) { return EdgeSlack + Out(Q).second; };
+            auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= Slack(Q); };
             // Whether the line's own course is seen again at one of the lines seen from First on, further out:
             // the rows beyond another frame's line saw no frame before it, and what was seen before stood beside
             // the course (a tick's end, where the strip hides the line).
@@ -738,7 +767,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                              (Slanted ? Slant->A + Slant->B * S : Centre)) <= Known + Back->Spread;
                 });
             };
-            const bool Short = Traced.Followed && Beyond(Seen.front()) < -EdgeSlack;
+            const bool Short = Traced.Followed && Beyond(Seen.front()) < -Slack(Seen.front());
             // Where the line stops inside the window and another frame's line goes on, or another frame's line
             // stands beyond the strip where the line itself is not seen and in the outer gap beside it, the line
             // read between the strips is not what the window's top or bottom row saw.
@@ -786,6 +815,17 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                         : 0.0;
             // Where the line would stand at that end without a change of frame.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
+            // The line followed out to its end stands there where it does between the strips: another frame's
+            // line beside it, where the rows saw both while the display changed, is followed on from it unseen.
+            // (And where the line is not seen going out, what is seen there instead stands no further on the side
+            // another frame's line would: short of the window's edge, it does not tell what the edge row saw. A
+            // line followed a few pixels only, short of the edge, ends off its course.)
+            if (Reached == Seen.end() && !Short)
+                if (const auto R = ReadAlong(Through(EndsAt, EndsAt + Course.D));
+                    R && (End == 0 ? -1 : 1) * (R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0) -
+                                                Expected) > Known + R->Spread)
+                    return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
+                                                  "its rows, and where it ends is not clear"};
             // Another frame's line seen a few rows only where the line stops, on the side the rows beyond it
             // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was
             // shown, the rest of its rows lost in the bezel's light.

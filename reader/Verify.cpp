@@ -103,13 +103,35 @@ TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, c
     const double RightEdge = WindowRightEdge(In.Base->Absolute);
     // Two lines seen apart are a frame caught while the display changed: the one above, the other below, their
     // gaps meeting at most in the one where the picture changed.
-    if (Lines.size() == 2 && Lines[0].Group != Lines[1].Group && Lines[0].Gaps.back() > Lines[1].Gaps.front())
+    // (Nor are two marks side by side in one gap, each seen there alone.)
+    if (Lines.size() == 2 && Lines[0].Group != Lines[1].Group &&
+        (Lines[0].Gaps.back() > Lines[1].Gaps.front() || (Lines[0].Gaps.size() == 1 && Lines[0].Gaps == Lines[1].Gaps)))
         return TRefusal{TSeen::Sweep, "two marks that are not one line above the other, as a frame caught while the "
                                       "display changed shows"};
     // (The top and bottom ends of one slanted line are one line.)
     const bool Alone = Lines.size() == 1 || Lines[0].Group == Lines[1].Group;
-    for (const TLineFound& L : Lines)
-        if (!SeenInEveryGap(L, In.Strips, Alone, RightEdge))
+    // Where the display changed while the camera read the rows about an outer strip, the frame that the rows
+    // beyond it saw shows in the gap beyond it alone: its line is that frame's where it is followed from the strip
+    // to the window's top (bottom) row, reads earlier (later) than the other line, and the other is seen in every
+    // other gap.
+    auto OuterFrame = [&](std::size_t K) {
+        if (Alone || Lines.size() != 2)
+            return false;
+        const TLineFound &L = Lines[K], &Other = Lines[1 - K];
+        const bool Top = K == 0;
+        const int Outer = Top ? 0 : In.Strips;
+        if (L.Gaps != std::vector<int>{Outer} || !(Top ? L.ToTop : L.ToBottom) ||
+            !(Top ? L.Reading.Ms < Other.Reading.Ms : L.Reading.Ms > Other.Reading.Ms))
+            return false;
+        for (int G = 0; G <= In.Strips; ++G) {
+            const bool Followed = (G == 0 && Other.ToTop) || (G == In.Strips && Other.ToBottom);
+            if (G != Outer && !Followed && std::find(Other.Gaps.begin(), Other.Gaps.end(), G) == Other.Gaps.end())
+                return false;
+        }
+        return true;
+    };
+    for (std::size_t K = 0; K < Lines.size(); ++K)
+        if (!SeenInEveryGap(Lines[K], In.Strips, Alone, RightEdge) && !OuterFrame(K))
             return TRefusal{TSeen::Sweep, "a mark that is not the sweep's line: it is not seen in every gap between "
                                           "the strips"};
     // Two frames' lines stand at most as far apart as the display moves the line while the camera reads its

@@ -120,6 +120,8 @@ private slots:
     void OnceReadWrong();
     void FrameSeenARowAtTheEdge();
     void SlantedReadOnOneStrip();
+    void FrameSeenBeyondAnOuterStrip_data();
+    void FrameSeenBeyondAnOuterStrip();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -519,6 +521,18 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // A line smeared and slanted, seen at one mark only (one gap between the strips): no slant was taken into
     // its +-ms, and the window's top row, two strips' spacings above the mark, was read 13.5 ms late against 7.5.
     QTest::newRow("mixed 481") << "mixed" << quint64(481);
+    // The top strip's scales alone numbered, and the display changed between the upper gaps and the lower ones:
+    // the later frame's marks, read along a vertical found from that strip 400 to 600 pixels away, ran apart by
+    // a third of a tick, and the bottom row was read 2.5 ms late against 1.4.
+    QTest::newRow("refresh 899") << "refresh" << quint64(899);
+    // Perspective spacing the window's rows wider towards its top: the top row stood a quarter of the strips'
+    // spacing above where it was looked for, the line's own end (a frame later) was taken for the window's edge,
+    // and the earlier frame's line in the top rows beyond it left out: the top row read 8 ms late.
+    QTest::newRow("mixed 718") << "mixed" << quint64(718);
+    // The rows above the top gap saw the earlier frame's line a few pixels aside, and those between both: the
+    // line was followed on from its own course to the other frame's up to the top row, and the top row read at
+    // the line's, 7 ms late.
+    QTest::newRow("mixed 924") << "mixed" << quint64(924);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
@@ -544,6 +558,33 @@ void TReaderCamerasTest::SlantedReadOnOneStrip()
     const TCameraShot Shot = Shoot(Case);
     const TFrameReading R = ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick));
     QVERIFY2(!Score(R, Shot.Truth).Wrong, qPrintable(Described(R, Shot.Truth)));
+}
+
+void TReaderCamerasTest::FrameSeenBeyondAnOuterStrip_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<quint64>("Seed");
+    // The display changed while the camera read the rows about the top strip: the rows above it saw the earlier
+    // frame, its line in the gap above the strips alone. (Taken once with the later frame's mark below the strip
+    // for one line through two marks, as any two marks make one: refused.)
+    QTest::newRow("refresh 284") << "refresh" << quint64(284);
+    // So too, the earlier frame's line not seen going out from the strip, only beyond it, up to the window's top
+    // row: where perspective, taken on from the strips' spacings, puts that row further out than the strip's
+    // spacing does, the window's edge is known only to how far the two stand apart.
+    QTest::newRow("refresh 177") << "refresh" << quint64(177);
+}
+
+// Both the window's top row and its bottom row are read, each at its own frame, within a window pixel.
+void TReaderCamerasTest::FrameSeenBeyondAnOuterStrip()
+{
+    QFETCH(QString, Set);
+    QFETCH(quint64, Seed);
+    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
+    const TCameraShot Shot = Shoot(Case);
+    QVERIFY(Shot.Truth.TopMs != Shot.Truth.BottomMs);
+    const TFrameReading R = ReadFrame(Shot.Photo, TReadOptions(0, Case.Parameters.GridTick));
+    QCOMPARE(int(R.Lines.size()), 2);
+    QVERIFY2(Score(R, Shot.Truth).WithinPixel, qPrintable(Described(R, Shot.Truth)));
 }
 
 void TReaderCamerasTest::OnceReadWrong()

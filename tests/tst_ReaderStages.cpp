@@ -72,6 +72,7 @@ class TestReaderStages : public QObject {
 private slots:
     void ProjectiveFitRecoversTheMap();
     void VanishingPointOfConvergingLines();
+    void SpacingsOutUnderPerspective();
     void PeaksAtTheirCentres();
     void BarWidthUnderBlur_data();
     void BarWidthUnderBlur();
@@ -161,6 +162,30 @@ void TestReaderStages::VanishingPointOfConvergingLines()
     QVERIFY(std::fabs((*V)[0] / (*V)[2] - Meet.x) < 1e-6);
     QVERIFY(std::fabs((*V)[1] / (*V)[2] - Meet.y) < 1e-6);
     QVERIFY(!Vanishing({Lines[0]}));
+}
+
+void TestReaderStages::SpacingsOutUnderPerspective()
+{
+    // Rows of a screen seen at an angle: row r (in spacings) lands at picture pixel Y(r) of a projective map. Three
+    // lines at rows 0, 1, 2 and a point 0.93 spacings beyond the first, on either side of it, whichever way the
+    // screen leans.
+    for (const TProjective& Map :
+         {TProjective{200, 500, 0}, TProjective{200, 500, 0.12}, TProjective{200, 500, -0.1}}) {
+        auto Y = [&](double R) { return Map.U(R); };
+        for (const double Beyond : {0.93, 0.49, 0.0}) {
+            const auto Up = SpacingsOut(Y(0) - Y(-Beyond), Y(1) - Y(0), Y(2) - Y(1));
+            QVERIFY(Up);
+            QVERIFY2(std::fabs(*Up - Beyond) < 1e-9, qPrintable(QString("%1 for %2").arg(*Up).arg(Beyond)));
+            // Beyond the line at row 2, the other way: the spacings inwards from it.
+            const auto Below = SpacingsOut(Y(2 + Beyond) - Y(2), Y(2) - Y(1), Y(1) - Y(0));
+            QVERIFY(Below);
+            QVERIFY2(std::fabs(*Below - Beyond) < 1e-9, qPrintable(QString("%1 for %2").arg(*Below).arg(Beyond)));
+        }
+    }
+    // Spacings no screen shows (none, or one of them reversed), and a point out past where the map runs off.
+    QVERIFY(!SpacingsOut(50, 0, 100));
+    QVERIFY(!SpacingsOut(50, 100, -20));
+    QVERIFY(!SpacingsOut(400, 100, 300));
 }
 
 void TestReaderStages::PeaksAtTheirCentres()
@@ -1080,33 +1105,48 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
     QTest::addColumn<double>("Ticks");           // where the lines stand, the window's right edge at 40
     QTest::addColumn<bool>("Given");
     QTest::addColumn<QList<int>>("Followed"); // of each line: 1 to the window's top row, 2 to its bottom row
-    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << 4.0 << true << QList<int>{};
-    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << 4.0 << true << QList<int>{};
-    QTest::newRow("one gap") << QList<QList<int>>{{1}} << 4.0 << false << QList<int>{};
-    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << 4.0 << false << QList<int>{};
-    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << 4.0 << true << QList<int>{};
-    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << 4.0 << true << QList<int>{};
+    QTest::addColumn<double>("Later");        // ms each line reads later than the one above it
+    QTest::newRow("every gap") << QList<QList<int>>{{0, 1, 2, 3}} << 4.0 << true << QList<int>{} << 17.0;
+    QTest::newRow("between the strips only") << QList<QList<int>>{{1, 2}} << 4.0 << true << QList<int>{} << 17.0;
+    QTest::newRow("one gap") << QList<QList<int>>{{1}} << 4.0 << false << QList<int>{} << 17.0;
+    QTest::newRow("above the strips only") << QList<QList<int>>{{0, 1}} << 4.0 << false << QList<int>{} << 17.0;
+    QTest::newRow("every gap but one") << QList<QList<int>>{{0, 1, 3}} << 4.0 << true << QList<int>{} << 17.0;
+    QTest::newRow("two lines, a frame torn") << QList<QList<int>>{{0, 1}, {2, 3}} << 4.0 << true << QList<int>{} << 17.0;
     QTest::newRow("two lines, one of them in one gap")
-        << QList<QList<int>>{{0, 1, 2}, {3}} << 4.0 << false << QList<int>{};
+        << QList<QList<int>>{{0, 1, 2}, {3}} << 4.0 << false << QList<int>{} << 17.0;
     QTest::newRow("two lines side by side")
-        << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << 4.0 << false << QList<int>{};
+        << QList<QList<int>>{{0, 1, 2}, {1, 2, 3}} << 4.0 << false << QList<int>{} << 17.0;
     // At the right edge the gaps' ends may lose the line, but beyond it stands the bezel, and its highlight.
-    QTest::newRow("one gap at the right edge") << QList<QList<int>>{{1}} << 39.9 << true << QList<int>{};
-    QTest::newRow("one gap past the right edge") << QList<QList<int>>{{1}} << 40.5 << false << QList<int>{};
+    QTest::newRow("one gap at the right edge") << QList<QList<int>>{{1}} << 39.9 << true << QList<int>{} << 17.0;
+    QTest::newRow("one gap past the right edge") << QList<QList<int>>{{1}} << 40.5 << false << QList<int>{} << 17.0;
     QTest::newRow("above the strips alone at the right edge")
-        << QList<QList<int>>{{0}} << 39.9 << false << QList<int>{};
-    QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true << QList<int>{};
-    QTest::newRow("two gaps past the right edge") << QList<QList<int>>{{1, 2}} << 40.5 << false << QList<int>{};
+        << QList<QList<int>>{{0}} << 39.9 << false << QList<int>{} << 17.0;
+    QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true << QList<int>{} << 17.0;
+    QTest::newRow("two gaps past the right edge") << QList<QList<int>>{{1, 2}} << 40.5 << false << QList<int>{} << 17.0;
     // (Unless it is followed to the window's top row: the edge was then found short.)
     QTest::newRow("two gaps past the right edge, followed to the top")
-        << QList<QList<int>>{{1, 2}} << 40.5 << true << QList<int>{1};
+        << QList<QList<int>>{{1, 2}} << 40.5 << true << QList<int>{1} << 17.0;
     // A line followed beyond the outer strip to the window's edge is seen in the gap there.
     QTest::newRow("two lines, the lower one followed to the bottom")
-        << QList<QList<int>>{{0, 1}, {2}} << 4.0 << true << QList<int>{1, 2};
+        << QList<QList<int>>{{0, 1}, {2}} << 4.0 << true << QList<int>{1, 2} << 17.0;
     QTest::newRow("two lines, the lower one in one gap, not followed")
-        << QList<QList<int>>{{0, 1}, {2}} << 4.0 << false << QList<int>{1, 0};
+        << QList<QList<int>>{{0, 1}, {2}} << 4.0 << false << QList<int>{1, 0} << 17.0;
     QTest::newRow("followed to the bottom, not seen between the first strips")
-        << QList<QList<int>>{{2}} << 4.0 << false << QList<int>{2};
+        << QList<QList<int>>{{2}} << 4.0 << false << QList<int>{2} << 17.0;
+    // The display changed while the camera read the rows about an outer strip: the rows beyond it saw the other
+    // frame, in the outer gap alone.
+    QTest::newRow("two lines, the upper one above the strips alone, followed to the top")
+        << QList<QList<int>>{{0}, {1, 2, 3}} << 4.0 << true << QList<int>{1, 0} << 17.0;
+    QTest::newRow("two lines, the lower one below the strips alone, followed to the bottom")
+        << QList<QList<int>>{{0, 1, 2}, {3}} << 4.0 << true << QList<int>{0, 2} << 17.0;
+    QTest::newRow("two lines, the upper one above the strips alone, not followed")
+        << QList<QList<int>>{{0}, {1, 2, 3}} << 4.0 << false << QList<int>{} << 17.0;
+    QTest::newRow("two lines, the upper one above the strips alone, the other not in every gap")
+        << QList<QList<int>>{{0}, {1, 3}} << 4.0 << false << QList<int>{1, 0} << 17.0;
+    QTest::newRow("two lines side by side in one gap, followed up and down")
+        << QList<QList<int>>{{2}, {2}} << 4.0 << false << QList<int>{1, 2} << 17.0;
+    QTest::newRow("two lines, the upper one above the strips alone and later")
+        << QList<QList<int>>{{0}, {1, 2, 3}} << 4.0 << false << QList<int>{1, 0} << -17.0;
 }
 
 void TestReaderStages::VerifyWantsTheLineInEveryGap()
@@ -1115,6 +1155,7 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
     QFETCH(double, Ticks);
     QFETCH(bool, Given);
     QFETCH(QList<int>, Followed);
+    QFETCH(double, Later);
     std::vector<TLineFound> Lines;
     for (const QList<int>& G : Gaps) {
         TLineFound L;
@@ -1122,7 +1163,7 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
         const int Edges = I < Followed.size() ? Followed[I] : 0;
         L.ToTop = Edges & 1;
         L.ToBottom = Edges & 2;
-        L.Reading.Ms = Ticks * 25;
+        L.Reading.Ms = Ticks * 25 + Later * double(I);
         L.Ticks = Ticks;
         L.Gaps.assign(G.begin(), G.end());
         L.Group = int(Lines.size());
