@@ -148,7 +148,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     constexpr double BendShare = 2;
     // The window's top row stands TopMargin of the strips' spacing above the top strip's centre line, its bottom
     // row BottomMargin below the bottom one's: so the strips' layout keeps them at a window height of 600 rows and
-    // more, within EdgeSlack as far as perspective changes the spacing.
+    // more, within EdgeSlack as far as perspective and a lens change the spacing (and half of how far the strips'
+    // spacing and perspective going on beyond them put the row apart: below).
     constexpr double TopMargin = 0.93, BottomMargin = 0.49, EdgeSlack = 0.15;
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
     const double Grid = Base.GridMs;
