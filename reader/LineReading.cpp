@@ -151,6 +151,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // more, within EdgeSlack as far as perspective and a lens change the spacing (and half of how far the strips'
     // spacing and perspective going on beyond them put the row apart: below).
     constexpr double TopMargin = 0.93, BottomMargin = 0.49, EdgeSlack = 0.15;
+    // A line that does not slant, followed out from the strip to where it ends, stands there on its course
+    // through the gaps to within a little of its width (blur and noise move its points, a lens too weak to be
+    // found bends it); further on than OffCourseWidths of its width, on the side another frame's line would, it
+    // is that line, followed on from it where the two stand too near to be told apart. (A slanted line's ends
+    // stand as far off the course as its slant, read out beyond the strips, is uncertain.)
+    constexpr double OffCourseWidths = 2;
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
     const double Grid = Base.GridMs;
     const std::vector<double>& TickShape = Tick.Shape;
@@ -540,17 +546,23 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // And a tick from the window's edges, where what lies beyond them widens it.
             const double LineWidth = Median(HalfWidths) / Slope;
             const bool Inside = Centre - LineWidth / 2 > 1 && Centre + LineWidth / 2 < RightEdge - 1;
-            // (The bar's width, which takes some solving, only for a line wide enough to be smeared.)
-            if (Inside && LineWidth > (1 + SmearBlur) * TickWidth + Pixel) {
+            if (Inside) {
                 const double Bar = BarWidth(LineWidth, TickWidth, PixelKnown ? Pixel : 0);
-                if (Bar > (2 + SmearPixels) * Pixel && (Bar - 2 * Pixel) * Slope >= SmearPicturePixels &&
-                    (PixelKnown || Bar > 3 * TickWidth)) {
+                const double Wider = Bar - 2 * Pixel;
+                if (LineWidth > (1 + SmearBlur) * TickWidth + Pixel && Bar > (2 + SmearPixels) * Pixel &&
+                    Wider * Slope >= SmearPicturePixels && (PixelKnown || Bar > 3 * TickWidth)) {
                     Excess = (Bar - Pixel) / 2;
-                    Smear = Bar - 2 * Pixel;
+                    Smear = Wider;
                     // (And the frames the exposure saw in part stand fainter at its ends: out to its foot, at
                     // either end.)
                     const double Foot = std::max(0.0, Median(FootWidths) / Slope - LineWidth);
                     SmearError = std::hypot(std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth), Foot);
+                } else {
+                    // A line wider than its two pixels by too little to be taken for a smear may be one all the
+                    // same (a short exposure, two frames' lines run together under the blur, in one gap or in
+                    // all): where the exposure began is then anywhere on its left half, at its widest.
+                    const double Widest = *std::max_element(HalfWidths.begin(), HalfWidths.end()) / Slope;
+                    SmearError = std::max(0.0, BarWidth(Widest, TickWidth, PixelKnown ? Pixel : 0) - 2 * Pixel) / 2;
                 }
             }
         }
@@ -822,11 +834,14 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // another frame's line would: short of the window's edge, it does not tell what the edge row saw. A
             // line followed a few pixels only, short of the edge, ends off its course.)
             if (Reached == Seen.end() && !Short)
-                if (const auto R = ReadAlong(Through(EndsAt, EndsAt + Course.D));
-                    R && (End == 0 ? -1 : 1) * (R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0) -
-                                                Expected) > Known + R->Spread)
-                    return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
-                                                  "its rows, and where it ends is not clear"};
+                if (const auto R = ReadAlong(Through(EndsAt, EndsAt + Course.D))) {
+                    const double Off = (End == 0 ? -1 : 1) *
+                                       (R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0) - Expected);
+                    if (Off > Known + R->Spread || (!Slanted && Traced.Followed &&
+                                                       Off * R->Slope > OffCourseWidths * HalfWidth))
+                        return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera "
+                                                      "read its rows, and where it ends is not clear"};
+                }
             // Another frame's line seen a few rows only where the line stops, on the side the rows beyond it
             // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was
             // shown, the rest of its rows lost in the bezel's light.

@@ -536,6 +536,20 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // where the edge was looked for as perspective alone, taken on from the strips' spacings, puts it (further out
     // than the strip's spacing does), that line was short of it, and the top row was read a frame late.
     QTest::newRow("refresh 177") << "refresh" << quint64(177);
+    // A line smeared over 9 ms, its bar 3.4 and 3.8 picture pixels wider than the line's two window pixels, short
+    // of what is taken for a smear: read at the bar's middle with the uncertainty of a line, 4.6 ms late against
+    // 3.7 and 2.5.
+    QTest::newRow("smear 1211") << "smear" << quint64(1211);
+    QTest::newRow("smear 1202") << "smear" << quint64(1202);
+    // Two frames' lines 17 ms apart, run together under a blur as wide as their distance, in every gap: read at
+    // the middle of the two, the bottom row 9.6 ms late against 7.7.
+    QTest::newRow("mixed 1288") << "mixed" << quint64(1288);
+    // Two frames' lines run together in the bottom gap alone, the mark there twice as wide as the line's others:
+    // read between them, the bottom row 4 ms late against 3.3.
+    QTest::newRow("mixed 1187") << "mixed" << quint64(1187);
+    // The later frame's line in the window's bottom rows, 6 pixels beside the line's course (two of its widths),
+    // near enough to be followed on from the line as one: the bottom row read a frame early.
+    QTest::newRow("refresh 1389") << "refresh" << quint64(1389);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
