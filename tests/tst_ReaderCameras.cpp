@@ -108,6 +108,7 @@ private slots:
     void IdealCamera();
     void RollingShutter();
     void Smear();
+    void OneReadingStandsForEveryRow();
     void FrameSeenBrieflyAtTheStart_data();
     void FrameSeenBrieflyAtTheStart();
     void SmearedLineReadAtItsStart_data();
@@ -163,6 +164,32 @@ void TReaderCamerasTest::RollingShutter()
     QCOMPARE(BottomFirst, int(SweepPosition(FrameOfRow(Bottom), Parameters.TotalTime, FullHd.width())));
     QCOMPARE(TopLast - TopFirst, 1);
     QCOMPARE(BottomLast - BottomFirst, 1);
+}
+
+// One reading of a photo whose rows the camera read over 30 ms says the line stood there for all of them: at the
+// bottom row too, where a reading of the top row alone is 30 ms off.
+void TReaderCamerasTest::OneReadingStandsForEveryRow()
+{
+    TCameraModel C = Ideal(FullHd);
+    C.ReadoutMs = 30;
+    const TCameraShot Shot = TakePhoto(Drawer(), FullHd, Parameters.TotalTime, TShown::Sweep, 300, C);
+    auto Judged = [&](std::vector<std::pair<double, double>> Lines) {
+        TFrameReading Reading;
+        Reading.Seen = TSeen::Sweep;
+        for (const auto& [Ms, Uncertainty] : Lines) {
+            TLineReading Line;
+            Line.Ms = Ms;
+            Line.Uncertainty = Uncertainty;
+            Reading.Lines.push_back(Line);
+        }
+        return Score(Reading, Shot.Truth);
+    };
+    QVERIFY(Judged({{300, 1}}).Wrong);
+    QVERIFY(Judged({{330, 1}}).Wrong);
+    QVERIFY(Judged({{315, 16}}).Honest);
+    const TCameraScore Both = Judged({{300, 1}, {330, 1}});
+    QVERIFY(Both.WithinPixel && !Both.Wrong);
+    QVERIFY(Judged({{330, 1}, {300, 1}}).Wrong);
 }
 
 // A row that began exposing a moment before the next frame was lit saw the frame before too briefly to show it: a

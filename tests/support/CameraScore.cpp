@@ -18,9 +18,9 @@ TCameraScore Score(const TFrameReading& Reading, const TCameraTruth& Truth)
         return S;
     }
     S.WithinPixel = S.Honest = true;
-    for (std::size_t I = 0; I < Reading.Lines.size(); ++I) {
-        const TLineReading& L = Reading.Lines[I];
-        const bool Top = I == 0;
+    // (One reading stands for every row of the window, the top and the bottom one alike.)
+    for (const bool Top : {true, false}) {
+        const TLineReading& L = Top ? Reading.Lines.front() : Reading.Lines.back();
         // Off the frame the row's exposure began in, or off the moment it began: a row that began exposing a
         // moment before the next frame was lit saw the frame before too briefly to show it, and a reading of the
         // next frame is then only that moment late.

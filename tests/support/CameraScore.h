@@ -17,10 +17,11 @@ struct TCameraScore {
     double ErrorMs = 0;        // the largest line's error
 };
 
-// A single line is judged against the start of the exposure of the window's top row; two against the top and the
-// bottom: against the frame the row began exposing in, or against the moment it began, whichever is nearer (a
-// reading of the next frame is late by how long before that frame was lit the row began). For the flash and the
-// black window, any reading at all counts (Read), and it is Wrong.
+// A single line is judged against the start of the exposure of the window's top row and of its bottom row, for it
+// stands for every row; two, the first against the top and the second against the bottom: against the frame the
+// row began exposing in, or against the moment it began, whichever is nearer (a reading of the next frame is late
+// by how long before that frame was lit the row began). For the flash and the black window, any reading at all
+// counts (Read), and it is Wrong.
 TCameraScore Score(const TFrameReading& Reading, const TCameraTruth& Truth);
 
 // The readings of a picture of the window beside a video pipeline's picture of it (PhotoBeside), each taken for
