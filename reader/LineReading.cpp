@@ -768,7 +768,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             };
             auto Beyond = [&](Point2d Q) { return Out(Q).first - Margin; };
             auto Slack = [&](Point2d Q) { return EdgeSlack + Out(Q).second; };
-            auto AtEdge = [&](Point2d Q) { return std::fabs(Beyond(Q)) <= Slack(Q); };
+            auto AtEdge = [&](Point2d Q) {
+                const auto [Spacings, Apart] = Out(Q);
+                return std::fabs(Spacings - Margin) <= EdgeSlack + Apart;
+            };
             // Whether the line's own course is seen again at one of the lines seen from First on, further out:
             // the rows beyond another frame's line saw no frame before it, and what was seen before stood beside
             // the course (a tick's end, where the strip hides the line).
@@ -826,8 +829,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 Slanted ? std::hypot(SlantShare * std::fabs(Slant->B * (At - Slant->Middle)),
                                      Crossing * Slant->SlantOff(At))
                         : 0.0;
-            // Where the line would stand at that end without a change of frame.
+            // Where the line would stand at that end without a change of frame; and a reading along the course
+            // through where the line ends, as far on as the slant runs there.
             const double Expected = Slanted ? Slant->A + Slant->B * At : Centre;
+            auto AtTheEnd = [&](const TAlong& R) {
+                return R.Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0);
+            };
             // The line followed out to its end stands there where it does between the strips: another frame's
             // line beside it, where the rows saw both while the display changed, is followed on from it unseen.
             // (And where the line is not seen going out, what is seen there instead stands no further on the side
@@ -835,8 +842,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // line followed a few pixels only, short of the edge, ends off its course.)
             if (Reached == Seen.end() && !Short)
                 if (const auto R = ReadAlong(Through(EndsAt, EndsAt + Course.D))) {
-                    const double Off = (End == 0 ? -1 : 1) *
-                                       (R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0) - Expected);
+                    const double Off = (End == 0 ? -1 : 1) * (AtTheEnd(*R) - Expected);
                     if (Off > Known + R->Spread || (!Slanted && Traced.Followed &&
                                                        Off * R->Slope > OffCourseWidths * HalfWidth))
                         return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera "
@@ -859,7 +865,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 if (!R)
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, and the scales do not agree where it ends"};
-                const double Ticks = R->Ticks + (Slanted ? Slant->B * (At - Slant->Middle) : 0.0);
+                const double Ticks = AtTheEnd(*R);
                 const double Ahead = (End == 0 ? -1 : 1) * (Ticks - Expected);
                 if (Ahead > Known + R->Spread) {
                     // The rows below a gap that shows the later frame's line beside the line began exposing
