@@ -98,6 +98,15 @@ constexpr double CrossingShare = 0.5;
 constexpr int CrossingsAtAnEnd = 2;
 // The most pixels a yellow line is fitted to.
 constexpr std::size_t FitPoints = 5000;
+// Lines nearer each other than SameLine of the picture's size (TwiceAtLeast pixels at least) are one strip's.
+constexpr double SameLine = 0.03;
+constexpr double TwiceAtLeast = 8;
+// A line is moved onto the one within that distance that holds CentreCrowd times its yellow pixels, and stands
+// further from it than a line's pixels are fitted from it (of CentrePoints of the pixels about it).
+constexpr double CentreCrowd = 1.5;
+constexpr std::size_t CentrePoints = 20000;
+constexpr std::size_t CentrePieces = 4;
+constexpr double PieceShare = 0.75;
 constexpr double DigitContrast = 0.3;
 
 void PartAtCopies(const cv::Mat3f& Picture, std::vector<TYellowLine>& Lines, bool Loose, double Near)
@@ -288,6 +297,64 @@ void TrimCrossings(std::vector<double>& Along, std::vector<double>& Across, doub
     Along.erase(Along.begin(), Along.begin() + std::ptrdiff_t(First));
 }
 
+// Ticks whose colours pass for yellow (a yellow-green, an orange) run together on the shrunk mask into a band as
+// tall as the strip, and a line found there may stand anywhere in it, leaning across it. Across the band's rows
+// its yellow lies as thinly as the ticks stand apart; the strip's centre line runs solid through it. Of the lines
+// within Reach of L at its middle and both its ends, the one through the most of Yellow's pixels (three pixels
+// wide), where it holds CentreCrowd times as many as L does, and no fewer in any piece along it, and stands
+// further than Near from L somewhere.
+std::optional<TLine> CrowdedLine(const std::vector<cv::Point>& Yellow, const TYellowLine& L, double Reach, double Near)
+{
+    const double Mid = (L.Left + L.Right) / 2, Half = (L.Right - L.Left) / 2;
+    const int Bins = int(Reach); // offsets at the middle and leans (offsets at the ends), in pixels, both ways
+    if (!(Half > Reach) || Bins < 1)
+        return std::nullopt;
+    std::vector<Point2d> About; // along from the middle, and across
+    for (const cv::Point& P : Yellow) {
+        const double A = L.Line.Along(Point2d(P)) - Mid, O = L.Line.At(Point2d(P));
+        if (std::fabs(A) <= Half && std::fabs(O) < Bins + 1.5)
+            About.emplace_back(A, O);
+    }
+    const std::size_t Step = std::max<std::size_t>(1, (About.size() + CentrePoints - 1) / CentrePoints);
+    const int Width = 2 * Bins + 3; // offsets -Bins - 1 .. Bins + 1
+    std::vector<int> Count(std::size_t(2 * Bins + 1) * std::size_t(Width), 0);
+    for (std::size_t I = 0; I < About.size(); I += Step)
+        for (int J = -Bins; J <= Bins; ++J) {
+            const int B = int(std::lround(About[I].y - About[I].x * J / Half));
+            if (std::abs(B) <= Bins + 1)
+                ++Count[std::size_t(J + Bins) * std::size_t(Width) + std::size_t(B + Bins + 1)];
+        }
+    auto Held = [&](int J, int B) {
+        const int* Row = &Count[std::size_t(J + Bins) * std::size_t(Width) + std::size_t(B + Bins + 1)];
+        return Row[-1] + Row[0] + Row[1];
+    };
+    int BestJ = 0, BestB = 0, Best = Held(0, 0);
+    const int Own = Best;
+    for (int J = -Bins; J <= Bins; ++J)
+        for (int B = -Bins + std::abs(J); B <= Bins - std::abs(J); ++B)
+            if (Held(J, B) > Best) {
+                Best = Held(J, B);
+                BestJ = J;
+                BestB = B;
+            }
+    if (Best < CentreCrowd * Own || std::abs(BestB) + std::abs(BestJ) <= Near)
+        return std::nullopt;
+    // And so in each of CentrePieces along it, where the line runs through the band: one that runs through the
+    // ticks of one strip and on along the centre line of another window's in line with it holds more there only.
+    std::vector<int> Mine(CentrePieces, 0), Theirs(CentrePieces, 0);
+    for (std::size_t I = 0; I < About.size(); I += Step) {
+        const std::size_t Piece =
+            std::min(CentrePieces - 1, std::size_t((About[I].x + Half) / (2 * Half) * double(CentrePieces)));
+        Mine[Piece] += std::fabs(About[I].y) < 1.5;
+        Theirs[Piece] += std::fabs(About[I].y - About[I].x * BestJ / Half - BestB) < 1.5;
+    }
+    for (std::size_t Piece = 0; Piece < CentrePieces; ++Piece)
+        if (Theirs[Piece] < PieceShare * Mine[Piece])
+            return std::nullopt;
+    const Point2d Across = Down(L.Line.D);
+    return TLine{L.Line.Point(Mid) + Across * double(BestB), Unit(L.Line.D * Half + Across * double(BestJ))};
+}
+
 std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
 {
     const cv::Mat Mask = YellowMask(Picture, Loose);
@@ -375,8 +442,13 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         L.RightCut = AtBorder(L.Line.Point(L.Right));
         return Own.size();
     };
+    const double SameStrip = std::max(TwiceAtLeast, SameLine * Size);
     for (TYellowLine& L : Lines)
-        Refit(L, Near);
+        if (Refit(L, Near))
+            if (const std::optional<TLine> Centre = CrowdedLine(Yellow, L, SameStrip, Near)) {
+                L.Line = *Centre;
+                Refit(L, Near);
+            }
     // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest those of one window
     // are the strips.
     std::vector<TYellowLine> Kept;
@@ -384,7 +456,7 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
         const Point2d Mid = L.Line.Point((L.Left + L.Right) / 2);
         bool Twice = false;
         for (const TYellowLine& K : Kept)
-            Twice |= std::fabs(K.Line.At(Mid)) < std::max(8.0, 0.03 * Size) && K.Line.Along(Mid) > K.Left &&
+            Twice |= std::fabs(K.Line.At(Mid)) < SameStrip && K.Line.Along(Mid) > K.Left &&
                      K.Line.Along(Mid) < K.Right;
         if (!Twice)
             Kept.push_back(L);

@@ -514,6 +514,12 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // The earlier frame's line at the top row, read from its last few rows' points, 2.9 ms early against 2.8;
     // the top gap shows it over all its rows.
     QTest::newRow("refresh 82") << "refresh" << quint64(82);
+    // Yellow-green and orange ticks, their colours passing for yellow, ran together into a band that the bottom
+    // strip was found in, 27 pixels above its centre line: the window's bottom row was looked for short of where
+    // it stands, and the later frame's line in its last rows left out; one reading was given for every row, the
+    // bottom one a frame early.
+    QTest::newRow("refresh 234") << "refresh" << quint64(234);
+    QTest::newRow("mixed 137") << "mixed" << quint64(137);
     // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
     // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
     QTest::newRow("smear 238") << "smear" << quint64(238);

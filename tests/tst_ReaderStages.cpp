@@ -90,6 +90,8 @@ private slots:
     void StripsPartedWhereAllBreak();
     void StripsEndWhereTheirYellowRuns_data();
     void StripsEndWhereTheirYellowRuns();
+    void StripsOnTheirLinesAmongYellowishTicks_data();
+    void StripsOnTheirLinesAmongYellowishTicks();
     void LensUndistortsWhatItDistorts();
     void LensStraightensTheStrips_data();
     void LensStraightensTheStrips();
@@ -557,6 +559,39 @@ void TestReaderStages::StripsEndWhereTheirYellowRuns()
                  qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Left).x)));
         QVERIFY2(std::fabs(S.Yellow.Line.Point(S.Yellow.Right).x - 600) < 2,
                  qPrintable(QString::number(S.Yellow.Line.Point(S.Yellow.Right).x)));
+    }
+}
+
+void TestReaderStages::StripsOnTheirLinesAmongYellowishTicks_data()
+{
+    // Three yellow lines at rows 300, 540 and 780 of a 1920x1080 picture, Lean pixels lower at their right end
+    // than at their left, crossed every 9 pixels by ticks 100 pixels tall, two of every four of them yellow-green
+    // and orange pale enough to pass for yellow: shrunk, the ticks run together into a yellow band as wide as the
+    // strip. The strips stand on their lines, not in the band.
+    QTest::addColumn<int>("Lean");
+    QTest::newRow("level") << 0;
+    QTest::newRow("leaning 1 degree") << 30;
+}
+
+void TestReaderStages::StripsOnTheirLinesAmongYellowishTicks()
+{
+    QFETCH(int, Lean);
+    cv::Mat Bgr(1080, 1920, CV_8UC3, cv::Scalar::all(12));
+    const cv::Scalar Ticks[] = {{160, 230, 40}, {40, 200, 170}, {30, 150, 200}, {30, 30, 210}};
+    auto Y = [&](int Row, int X) { return Row + (X - 100) * Lean / 1700; };
+    for (const int Row : {300, 540, 780}) {
+        for (int X = 100, I = 0; X <= 1800; X += 9, ++I)
+            cv::line(Bgr, cv::Point(X, Y(Row, X) - 50), cv::Point(X, Y(Row, X) + 50), Ticks[I % 4], 2);
+        cv::line(Bgr, cv::Point(100, Y(Row, 100)), cv::Point(1800, Y(Row, 1800)), cv::Scalar(20, 220, 230), 3);
+    }
+    const TStage<TPattern> P = FindStrips(Normalise(Bgr));
+    QVERIFY(P);
+    QCOMPARE(int(P->Strips.size()), 3);
+    for (int I = 0; I < 3; ++I) {
+        const TYellowLine& S = P->Strips[std::size_t(I)].Yellow;
+        for (const int X : {200, 950, 1700})
+            QVERIFY2(std::fabs(S.Line.At(Point2d(X, Y(300 + 240 * I, X)))) < 2,
+                     qPrintable(QString("strip %1 at %2: %3 off").arg(I).arg(X).arg(S.Line.At(Point2d(X, Y(300 + 240 * I, X))))));
     }
 }
 
