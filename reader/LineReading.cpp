@@ -157,6 +157,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // is that line, followed on from it where the two stand too near to be told apart. (A slanted line's ends
     // stand as far off the course as its slant, read out beyond the strips, is uncertain.)
     constexpr double OffCourseWidths = 2;
+    // A Gaussian's width at a tenth of its height against its width at half.
+    const double FootOfHalf = std::sqrt(std::log(1 / FootLevel) / std::log(2.0));
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
     const double Grid = Base.GridMs;
     const std::vector<double>& TickShape = Tick.Shape;
@@ -563,6 +565,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     // all): where the exposure began is then anywhere on its left half, at its widest.
                     const double Widest = *std::max_element(HalfWidths.begin(), HalfWidths.end()) / Slope;
                     SmearError = std::max(0.0, BarWidth(Widest, TickWidth, PixelKnown ? Pixel : 0) - 2 * Pixel) / 2;
+                    // And a bar whose frames the exposure saw for longer or shorter stands brighter in places,
+                    // its fainter frames below half its height: where its foot is wider than a blurred line's of
+                    // its width at half its height (FootOfHalf times that), the exposure began anywhere on that
+                    // much of it.
+                    for (std::size_t K = 0; K < HalfWidths.size(); ++K)
+                        SmearError = std::max(SmearError, (FootWidths[K] - FootOfHalf * HalfWidths[K]) / Slope);
                 }
             }
         }
@@ -658,9 +666,21 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             const double Furthest = std::max(K + TopMargin, double(Pattern.Strips.size() - 1) + BottomMargin - K);
             return Run * std::max(1.0, Furthest / Span);
         };
+        // (The marks, each read along the screen's vertical, run apart from gap to gap as far as the line slants
+        // against it: where they run apart further than the crossings do, by more than a slant must to be seen,
+        // the crossings or the vertical are off by as much, and the one reading takes in the larger.)
+        auto MarksSlant = [&]() {
+            const double Run = *Highest - *Lowest;
+            if (Run <= SlantPixels * Pixel + Smear / 2 + SlantCertain * Crossing)
+                return 0.0;
+            const auto [Upper, Lower] = std::minmax_element(
+                G.begin(), G.end(), [](const TMarkReading& L, const TMarkReading& R) { return L.Gap < R.Gap; });
+            return Run * double(Pattern.Strips.size() - 1) / std::max(Lower->Gap - Upper->Gap, 1.0);
+        };
         const double UnseenTicks =
-            Unseen ? Slant->Ticks * double(Pattern.Strips.size() - 1) /
-                         double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1))
+            Unseen ? std::max(std::fabs(Slant->Ticks) * double(Pattern.Strips.size() - 1) /
+                                  double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1)),
+                              MarksSlant())
             : OneStripRun ? OneStripSlant(*Highest - *Lowest)
                        : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
@@ -966,15 +986,25 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // display changed from one frame to the next (not read while it did, which shows the one line above the
     // other), and the rows above them began to expose earlier still. The top row may have begun while the frame
     // before the earlier one was shown, its line too faint to be seen for the little of the exposure it had: its
-    // reading may be a frame late, a frame being as long as from the one line to the other.
+    // reading may be a frame late.
     if (Groups.size() == 2 && Lines.size() >= 2) {
         auto Across = [&](const TMarkReading& M) { return SeenAcrossTheGap(Picture, *M.Mark, M.Up); };
         const bool Share = std::any_of(Groups[0].begin(), Groups[0].end(), [&](const TMarkReading& A) {
             return std::any_of(Groups[1].begin(), Groups[1].end(),
                                [&](const TMarkReading& B) { return A.Gap == B.Gap && Across(A) && Across(B); });
         });
-        if (Share)
-            Lines.front().Reading.Uncertainty += std::fabs(Lines.back().Ticks - Lines.front().Ticks) * std::fabs(Grid);
+        // The display changes once a frame, and did between the two lines' rows: where the later line is not
+        // seen in the gap below the bottom strip nor followed to the window's bottom row, the rows below those
+        // that show it may have seen it change again, and the bottom row the frame after; so the earlier line,
+        // above the top strip, for the top row. (A frame is as long as the one line stands from the other, to
+        // what both are known to.)
+        TLineFound &Top = Lines.front(), &Bottom = Lines.back();
+        const double Frame = std::fabs(Bottom.Ticks - Top.Ticks) * std::fabs(Grid) + Top.Reading.Uncertainty +
+                             Bottom.Reading.Uncertainty;
+        if (Share || (!Top.ToTop && Top.Gaps.front() > 0))
+            Top.Reading.Uncertainty += Frame;
+        if (!Bottom.ToBottom && Bottom.Gaps.back() < int(Pattern.Strips.size()))
+            Bottom.Reading.Uncertainty += Frame;
     }
     return Lines;
 }

@@ -520,6 +520,20 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // bottom one a frame early.
     QTest::newRow("refresh 234") << "refresh" << quint64(234);
     QTest::newRow("mixed 137") << "mixed" << quint64(137);
+    // A display that changed twice while a rolling shutter read the window's rows: the rows about the top strip
+    // saw one frame's line, those about the lower two the next one's, and the bottom rows the one after, its line
+    // at the bezel, not found in the gap below the bottom strip. The lower line, seen no further down than the gap
+    // above the bottom strip, was read for the bottom row, 9 ms early against its 1 ms.
+    QTest::newRow("mixed 1547") << "mixed" << quint64(1547);
+    // A rolling shutter's slant of 12 ms over the window: the marks, each read along the screen's vertical, ran
+    // apart by 6 ms from the top gap to the bottom one, as the slant does, but the line's crossings with the
+    // strips' scales all read within a millisecond of one another, and the one reading took in the crossings'
+    // slant alone: 9.6 ms late for the top row against its 2.6 ms.
+    QTest::newRow("rolling shutter 2187") << "rolling shutter" << quint64(2187);
+    // A line smeared over 17 ms at the top row and 33 at the bottom one (a rolling shutter), its bar bright in one
+    // place and faint on beyond: no wider at half its height than a tick, it was not taken for a smear, and was
+    // read at its bright part, 14 ms late against 9.3; its foot stood three times as wide as its half height.
+    QTest::newRow("mixed 1658") << "mixed" << quint64(1658);
     // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
     // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
     QTest::newRow("smear 238") << "smear" << quint64(238);
