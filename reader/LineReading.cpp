@@ -479,6 +479,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         return Out;
     };
     std::vector<TLineFound> Lines;
+    // How far a group's line may have begun before its bar's faint foot shows (ticks): taken into its readings
+    // once the line has been followed to its ends, which are judged by where its brightest stands.
+    std::vector<double> Faint(Groups.size(), 0.0);
     for (const auto& G : Groups) {
         std::vector<double> T, Shape(ProfileBins, 0.0), HalfWidths, FootWidths;
         std::vector<cv::Point2f> Points;
@@ -570,13 +573,16 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     // its width at half its height (FootOfHalf times that), the exposure began anywhere on that
                     // much of it.
                     for (std::size_t K = 0; K < HalfWidths.size(); ++K)
-                        SmearError = std::max(SmearError, (FootWidths[K] - FootOfHalf * HalfWidths[K]) / Slope);
+                        Faint[std::size_t(&G - Groups.data())] =
+                            std::max(Faint[std::size_t(&G - Groups.data())],
+                                     (FootWidths[K] - FootOfHalf * HalfWidths[K]) / Slope);
                 }
             }
         }
         if (const double Frames = FramesSeen[std::size_t(&G - Groups.data())]; Frames > Smear) {
             Excess = HalfPixel;
             Smear = Frames;
+            Faint[std::size_t(&G - Groups.data())] = 0;
             SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
         }
         const double Start = Centre - Excess;
@@ -982,6 +988,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             Lines.back().ToBottom = Edges[1];
         }
     }
+    for (TLineFound& L : Lines)
+        L.Reading.Uncertainty = std::hypot(L.Reading.Uncertainty, Faint[std::size_t(L.Group)] * std::fabs(Grid));
     // Two frames' lines in one gap, each seen the gap's height through: those rows were exposing while the
     // display changed from one frame to the next (not read while it did, which shows the one line above the
     // other), and the rows above them began to expose earlier still. The top row may have begun while the frame

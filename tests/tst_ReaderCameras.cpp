@@ -534,6 +534,11 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // place and faint on beyond: no wider at half its height than a tick, it was not taken for a smear, and was
     // read at its bright part, 14 ms late against 9.3; its foot stood three times as wide as its half height.
     QTest::newRow("mixed 1658") << "mixed" << quint64(1658);
+    // Such a foot, taken into what the line's middle is known to, by which its ends are judged: the later frame's
+    // line in the window's bottom rows stood within it of the line's course, and one reading was given for every
+    // row, the bottom one a frame early. (A faint foot tells where the exposure may have begun, not where the
+    // line's brightest stands.)
+    QTest::newRow("mixed 150") << "mixed" << quint64(150);
     // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
     // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
     QTest::newRow("smear 238") << "smear" << quint64(238);
