@@ -483,6 +483,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // once the line has been followed to its ends, which are judged by where its brightest stands.
     std::vector<double> Faint(Groups.size(), 0.0);
     for (const auto& G : Groups) {
+        const std::size_t Index = std::size_t(&G - Groups.data());
         std::vector<double> T, Shape(ProfileBins, 0.0), HalfWidths, FootWidths;
         std::vector<cv::Point2f> Points;
         double Spread = 0, Slope = 0;
@@ -573,16 +574,14 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                     // its width at half its height (FootOfHalf times that), the exposure began anywhere on that
                     // much of it.
                     for (std::size_t K = 0; K < HalfWidths.size(); ++K)
-                        Faint[std::size_t(&G - Groups.data())] =
-                            std::max(Faint[std::size_t(&G - Groups.data())],
-                                     (FootWidths[K] - FootOfHalf * HalfWidths[K]) / Slope);
+                        Faint[Index] = std::max(Faint[Index], (FootWidths[K] - FootOfHalf * HalfWidths[K]) / Slope);
                 }
             }
         }
-        if (const double Frames = FramesSeen[std::size_t(&G - Groups.data())]; Frames > Smear) {
+        if (const double Frames = FramesSeen[Index]; Frames > Smear) {
             Excess = HalfPixel;
             Smear = Frames;
-            Faint[std::size_t(&G - Groups.data())] = 0;
+            Faint[Index] = 0;
             SmearError = std::hypot(SmearShare * Smear, SmearBlur / 2 * TickWidth);
         }
         const double Start = Centre - Excess;
@@ -758,7 +757,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                                                  HalfWidth, Contrast, 0);
                     return !FromMark.Border && FromMark.Ends.empty();
                 };
-                if (!Traced.Border && FramesSeen[std::size_t(&G - Groups.data())] == 0 &&
+                if (!Traced.Border && FramesSeen[Index] == 0 &&
                     std::any_of(G.begin(), G.end(), NotTheLine))
                     return TRefusal{TSeen::Sweep, OtherFrame};
                 if (Slanted)

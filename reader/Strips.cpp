@@ -101,8 +101,9 @@ constexpr std::size_t FitPoints = 5000;
 // Lines nearer each other than SameLine of the picture's size (TwiceAtLeast pixels at least) are one strip's.
 constexpr double SameLine = 0.03;
 constexpr double TwiceAtLeast = 8;
-// A line is moved onto the one within that distance that holds CentreCrowd times its yellow pixels, and stands
-// further from it than a line's pixels are fitted from it (of CentrePoints of the pixels about it).
+// A line is moved onto the one within that distance that holds CentreCrowd times its yellow pixels (of
+// CentrePoints of the pixels about it), and PieceShare of its own or more in each of CentrePieces along it, and
+// stands further from it somewhere than a line's pixels are fitted from it.
 constexpr double CentreCrowd = 1.5;
 constexpr std::size_t CentrePoints = 20000;
 constexpr std::size_t CentrePieces = 4;
@@ -301,8 +302,8 @@ void TrimCrossings(std::vector<double>& Along, std::vector<double>& Across, doub
 // tall as the strip, and a line found there may stand anywhere in it, leaning across it. Across the band's rows
 // its yellow lies as thinly as the ticks stand apart; the strip's centre line runs solid through it. Of the lines
 // within Reach of L at its middle and both its ends, the one through the most of Yellow's pixels (three pixels
-// wide), where it holds CentreCrowd times as many as L does, and no fewer in any piece along it, and stands
-// further than Near from L somewhere.
+// wide), where it holds CentreCrowd times as many as L does, and not much fewer in any piece along it, and
+// stands further than Near from L somewhere.
 std::optional<TLine> CrowdedLine(const std::vector<cv::Point>& Yellow, const TYellowLine& L, double Reach, double Near)
 {
     const double Mid = (L.Left + L.Right) / 2, Half = (L.Right - L.Left) / 2;
