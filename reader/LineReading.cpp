@@ -674,8 +674,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // (The marks, each read along the screen's vertical, run apart from gap to gap as far as the line slants
         // against it: where they run apart further than the crossings do, by more than a slant must to be seen,
         // the crossings or the vertical are off by as much, and the one reading takes in the larger.)
-        auto MarksSlant = [&]() {
-            const double Run = *Highest - *Lowest;
+        auto MarksSlant = [&](double Run) {
             if (Run <= SlantPixels * Pixel + Smear / 2 + SlantCertain * Crossing)
                 return 0.0;
             const auto [Upper, Lower] = std::minmax_element(
@@ -685,7 +684,7 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         const double UnseenTicks =
             Unseen ? std::max(std::fabs(Slant->Ticks) * double(Pattern.Strips.size() - 1) /
                                   double(std::max<std::ptrdiff_t>(Slant->Bottom - Slant->Top, 1)),
-                              MarksSlant())
+                              MarksSlant(*Highest - *Lowest))
             : OneStripRun ? OneStripSlant(*Highest - *Lowest)
                        : 0.0;
         const TLineFound Middle = Reading(Start, std::hypot(Spread, UnseenSlant * UnseenTicks));
