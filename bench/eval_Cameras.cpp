@@ -174,12 +174,12 @@ int main(int argc, char** argv)
                     return !S.Read ? "" : S.Wrong ? " WRONG" : S.WithinPixel ? " pixel" : S.Honest ? " honest" : " off";
                 };
                 std::printf("%-16s %7llu %4dx%-4d total %4d grid %3d photo %4dx%-4d %s %.0f..%.0f end %.0f..%.0f "
-                            "lead %.1f..%.1f px %.2f | grid: %s%s | labels: %s%s\n",
+                            "lead %.1f..%.1f px %.2f off %.2f | grid: %s%s | labels: %s%s\n",
                             Set.c_str(), (unsigned long long)Case.Seed, Case.Window.width(), Case.Window.height(),
                             Case.Parameters.TotalTime, Case.Parameters.GridTick, Case.Camera.PhotoWidth,
                             Case.Camera.PhotoHeight, ShownName(Shot.Truth.Shown), Shot.Truth.TopMs,
                             Shot.Truth.BottomMs, Shot.Truth.TopEndMs, Shot.Truth.BottomEndMs, Shot.Truth.TopLeadMs,
-                            Shot.Truth.BottomLeadMs, Shot.Truth.PixelMs,
+                            Shot.Truth.BottomLeadMs, Shot.Truth.PixelMs, SG.ErrorMs,
                             Lines(G).c_str(), Verdict(SG), Lines(L).c_str(), Verdict(SL));
                 std::fflush(stdout);
             }

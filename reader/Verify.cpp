@@ -19,8 +19,9 @@ constexpr int ConfirmingLabels = 10;
 // Labels misread each its own way agree on another numbering fewer than one in this many.
 constexpr int MisreadOnOne = 5;
 // Standard errors by which the labels' fits at the scales' numbering, added up, stand above those at any other
-// that confirm it.
+// that confirm it; IllegibleApart where none of the labels' digits agree and the misread agree on no other.
 constexpr double FitsApart = 3;
+constexpr double IllegibleApart = 1;
 
 bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
 {
@@ -75,9 +76,13 @@ std::optional<TRefusal> JudgeLabels(const TLabelCheck& C, const std::string& Bas
     const bool Whole = C.Compared >= ConfirmingLabels && C.AsScale >= 2 * C.AsOther;
     const bool MisreadApart = MisreadOnOne * C.Consistent < C.Disagree;
     // And so do labels whose pixels, added up, fit the scales' numbering better than every other by more than
-    // their scatter could make by chance, their digits misread each its own way.
+    // their scatter could make by chance, their digits misread each its own way. Where their digits say nothing
+    // at all (none agree at two ticks, and the misread agree on no other numbering), a standard error is enough:
+    // a scale numbered a label step off leaves such labels fitting its numbering no better than the next.
+    const bool Illegible = MisreadApart && C.AgreeTicks < 2;
     const bool Confirmed = (Whole && (2 * C.AsScale >= C.Compared || (C.AsScale > 2 * C.AsOther && MisreadApart))) ||
-                           (C.Compared >= ConfirmingLabels && C.Apart >= FitsApart && MisreadApart);
+                           (C.Compared >= ConfirmingLabels && MisreadApart &&
+                            C.Apart >= (Illegible ? IllegibleApart : FitsApart));
     if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
         return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
                                       "than the scale's at " + Basis + " (is it the window's grid?)"};

@@ -1362,6 +1362,10 @@ void TestReaderStages::LabelsWholeConfirmTheNumbering()
     QVERIFY2(4 * Wrong.AsScale < Wrong.Compared && 2 * Wrong.AsOther >= Wrong.Compared,
              qPrintable(QStringLiteral("%1 of %2, other %3").arg(Wrong.AsScale).arg(Wrong.Compared).arg(Wrong.AsOther)));
     QVERIFY2(Wrong.Apart < 0, qPrintable(QString::number(Wrong.Apart)));
+    // The labels judged: the scales' numbering stands, the one a label step off does not.
+    const std::optional<TRefusal> OnRight = JudgeLabels(Right, "--grid");
+    QVERIFY2(!OnRight, OnRight ? OnRight->Reason.c_str() : "");
+    QVERIFY(JudgeLabels(Wrong, "--grid"));
 }
 
 void TestReaderStages::LabelsJudged_data()
@@ -1384,7 +1388,11 @@ void TestReaderStages::LabelsJudged_data()
     QTest::newRow("blurred, whole reads not twice any other's") << 0 << 87 << 2 << 87 << 21 << 14 << 0.0 << false;
     QTest::newRow("blurred, whole reads just twice another's") << 0 << 8 << 0 << 37 << 10 << 5 << 0.0 << false;
     QTest::newRow("blurred, fits added up well apart") << 0 << 87 << 2 << 87 << 21 << 14 << 3.5 << true;
-    QTest::newRow("blurred, fits added up a little apart") << 0 << 87 << 2 << 87 << 21 << 14 << 2.3 << false;
+    QTest::newRow("blurred, digits illegible, fits added up a standard error apart")
+        << 0 << 87 << 2 << 87 << 21 << 14 << 1.2 << true;
+    QTest::newRow("blurred, digits illegible, fits added up less apart") << 0 << 87 << 2 << 87 << 21 << 14 << 0.6 << false;
+    QTest::newRow("blurred, two agree, a few misread on another, fits a little apart")
+        << 2 << 40 << 6 << 42 << 14 << 10 << 2.3 << false;
     QTest::newRow("blurred, fits apart, misread agreeing on another grid")
         << 0 << 41 << 30 << 42 << 14 << 6 << 3.5 << false;
     QTest::newRow("blurred, too few compared whole") << 0 << 8 << 0 << 8 << 6 << 1 << 5.0 << false;
