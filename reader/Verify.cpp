@@ -14,6 +14,8 @@ constexpr double WidthTolerance = 1.0; // ticks
 // more than BeyondEdge past the edge: the line's left column stands two window pixels inside it.
 constexpr double EdgeTicks = 1.0;
 constexpr double BeyondEdge = 0.25;
+// A label stands at every fifth tick.
+constexpr int LabelTicks = 5;
 // The fewest labels compared whole with the numberings near the scales' that confirm the scales' own.
 constexpr int ConfirmingLabels = 10;
 // Labels misread each its own way agree on another numbering fewer than one in this many.
@@ -40,10 +42,13 @@ bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
     // is taken in one gap between the strips (never above or below them alone, where the screen's bezel may be),
     // and within the window: just beyond it stands the bezel, whose highlight is as narrow and bright as the line.
     // Its left column stands no further than BeyondEdge past the edge, as the yellow line's end gives it, however
-    // many gaps show it, but where it is followed to the window's top or bottom row (the last labels' boxes may
-    // hide the yellow line's end: the edge is then found a tick short).
+    // many gaps show it, but where it is followed to the window's top or bottom row and the edge may have been
+    // found short: the last label's box may hide the yellow line's end, and the edge is then found a tick short of
+    // a labelled tick at most. (Where the edge stands further from the next one, the yellow ran on past the last
+    // label's box, and what stands beyond it, followed out of the window, is the bezel's.)
+    const bool ShortOfALabel = LabelTicks * std::ceil(RightEdge / LabelTicks) - RightEdge <= EdgeTicks;
     if (Line.Ticks > RightEdge - EdgeTicks)
-        return (Line.Ticks <= RightEdge + BeyondEdge || Line.ToTop || Line.ToBottom) &&
+        return (Line.Ticks <= RightEdge + BeyondEdge || ((Line.ToTop || Line.ToBottom) && ShortOfALabel)) &&
                (Line.Gaps.size() >= 2 || (Line.Gaps.size() == 1 && Inner(Line.Gaps[0])));
     if (Line.Gaps.size() < 2)
         return false;

@@ -539,6 +539,10 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // row, the bottom one a frame early. (A faint foot tells where the exposure may have begun, not where the
     // line's brightest stands.)
     QTest::newRow("mixed 150") << "mixed" << quint64(150);
+    // The black window: a faint highlight on the bezel just past its right edge (half a tick), seen in one gap
+    // between the strips and followed up past the window's top row into something white behind the monitor, was
+    // taken for the line at the edge (the edge taken for found short), 1340.80 +- 32.88 ms.
+    QTest::newRow("refresh 1096") << "refresh" << quint64(1096);
     // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
     // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
     QTest::newRow("smear 238") << "smear" << quint64(238);

@@ -1158,9 +1158,12 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap_data()
         << QList<QList<int>>{{0}} << 39.9 << false << QList<int>{} << 17.0;
     QTest::newRow("two gaps at the right edge") << QList<QList<int>>{{1, 2}} << 40.2 << true << QList<int>{} << 17.0;
     QTest::newRow("two gaps past the right edge") << QList<QList<int>>{{1, 2}} << 40.5 << false << QList<int>{} << 17.0;
-    // (Unless it is followed to the window's top row: the edge was then found short.)
+    // (Unless it is followed to the window's top row and the edge was found just short of a labelled tick,
+    // whose box may hide the yellow line's end: the edge was then found short.)
     QTest::newRow("two gaps past the right edge, followed to the top")
         << QList<QList<int>>{{1, 2}} << 40.5 << true << QList<int>{1} << 17.0;
+    QTest::newRow("two gaps past the right edge, followed to the top, a tick and a half past a label")
+        << QList<QList<int>>{{1, 2}} << 42.06 << false << QList<int>{1} << 17.0;
     // A line followed beyond the outer strip to the window's edge is seen in the gap there.
     QTest::newRow("two lines, the lower one followed to the bottom")
         << QList<QList<int>>{{0, 1}, {2}} << 4.0 << true << QList<int>{1, 2} << 17.0;
@@ -1204,9 +1207,11 @@ void TestReaderStages::VerifyWantsTheLineInEveryGap()
         L.Group = int(Lines.size());
         Lines.push_back(L);
     }
+    // (The window's right edge at 40 ticks, or a tick and a half past that label where a line stands past 41.)
+    const double RightEdge = Ticks > 41 ? 41.5 : 40;
     TTimeBase Base{25, "--grid", 0, {}};
     for (int Strip = 0; Strip < 3; ++Strip)
-        Base.Absolute.push_back({nullptr, 0, 40, NAN, nullptr});
+        Base.Absolute.push_back({nullptr, 0, RightEdge, NAN, nullptr});
     const TReadOptions Options(0, 25);
     const TStage<std::vector<TLineReading>> Out = Verify(Lines, {3, &Base, &Options});
     QCOMPARE(bool(Out), Given);
