@@ -146,11 +146,10 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     constexpr double SlantShare = 0.75;
     constexpr double UnseenSlant = 2;
     constexpr double BendShare = 2;
-    // The window's top row stands TopMargin of the strips' spacing above the top strip's centre line, its bottom
-    // row BottomMargin below the bottom one's: so the strips' layout keeps them at a window height of 600 rows and
-    // more, within EdgeSlack as far as perspective and a lens change the spacing (and half of how far the strips'
-    // spacing and perspective going on beyond them put the row apart: below).
-    constexpr double TopMargin = 0.93, BottomMargin = 0.49, EdgeSlack = 0.15;
+    // The window's top and bottom rows stand where the strips' layout puts them (TopMargin, BottomMargin) within
+    // EdgeSlack of the strips' spacing as far as perspective and a lens change the spacing (and half of how far
+    // the strips' spacing and perspective going on beyond them put the row apart: below).
+    constexpr double EdgeSlack = 0.15;
     // A line that does not slant, followed out from the strip to where it ends, stands there on its course
     // through the gaps to within a little of its width (blur and noise move its points, a lens too weak to be
     // found bends it); further on than OffCourseWidths of its width, on the side another frame's line would, it
@@ -809,19 +808,26 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             };
             const bool Short = Traced.Followed && Beyond(Seen.front()) < -Slack(Seen.front());
             // Where the line stops inside the window and another frame's line goes on, or another frame's line
-            // stands beyond the strip where the line itself is not seen and in the outer gap beside it, the line
-            // read between the strips is not what the window's top or bottom row saw.
+            // stands in the outer gap beyond the strip, where the line itself is not seen (a line followed out
+            // through that gap may be the other frame's), the line read between the strips is not what the
+            // window's top or bottom row saw.
             if (Unread) {
-                if ((Short && Seen.size() > 1) || (!Traced.Followed && OtherFrameBeyond(End)))
+                if ((Short && Seen.size() > 1) || OtherFrameBeyond(End))
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, beyond the strips whose scales are read"};
                 // Nor where the line followed out to its end stands elsewhere there, as the window's edge rows
                 // are read on the strips whose scales are: another frame's line a few pixels aside, where the
                 // display changed, is followed on as one line, bent. Nor where the line stops at the strip, and
                 // the first line seen beyond it runs to the window's edge and stands elsewhere, the line's own
-                // course not seen again: the rows beyond saw another frame.
+                // course not seen again: the rows beyond saw another frame. Nor where the line followed out stops
+                // short of where the edge is taken to be (within what that is known to), and a line seen beyond
+                // it runs on to the edge and stands elsewhere there.
                 const bool Instead = !Traced.Followed && AtEdge(Seen.front()) && !OwnCourseAgain(Seen.begin() + 1);
-                if (((Traced.Followed && Seen.size() == 1) || Instead) && StandsElsewhere(Seen.front(), End))
+                const bool OnBeyond = Traced.Followed && std::any_of(Seen.begin() + 1, Seen.end(), [&](Point2d Q) {
+                    return AtEdge(Q) && StandsElsewhere(Q, End);
+                });
+                if ((((Traced.Followed && Seen.size() == 1) || Instead) && StandsElsewhere(Seen.front(), End)) ||
+                    OnBeyond)
                     return TRefusal{TSeen::Sweep, "the line at the window's top or bottom row stands elsewhere than "
                                                   "in the gaps (the display changed while the camera read its rows)"};
                 continue;

@@ -6,8 +6,57 @@
 
 #include <algorithm>
 #include <cmath>
+#include <optional>
+#include <utility>
 
 namespace Reading {
+
+std::vector<double> LessTickGlow(const std::vector<double>& Profile, Point2d A, Point2d B, const TScale& Scale,
+                                 const cv::Vec3d& Vertical)
+{
+    if (Scale.Index.size() != Scale.Ticks.size() || Profile.size() < 2)
+        return Profile;
+    const double Last = double(Profile.size() - 1);
+    // Each tick's number and where the screen's vertical through it crosses the gap, in samples; both rising.
+    std::vector<std::pair<double, double>> Ticks;
+    for (std::size_t K = 0; K < Scale.Ticks.size(); ++K)
+        if (const auto F = Cross(Through(Scale.At(Scale.Ticks[K].U), Vertical), A, B);
+            F && (Ticks.empty() || (Scale.Index[K] > Ticks.back().first && *F * Last > Ticks.back().second)))
+            Ticks.emplace_back(Scale.Index[K], *F * Last);
+    // (Where fewer than two steps' ticks are numbered, the steps are not known along the gap.)
+    constexpr std::size_t Numbered = 2 * std::size_t(GlowTicks);
+    if (Ticks.size() < Numbered)
+        return Profile;
+    // One along the other, between the ticks; nothing beyond the first and last.
+    auto Between = [&](double X, bool OfNumber) -> std::optional<double> {
+        auto Key = [&](const std::pair<double, double>& T) { return OfNumber ? T.first : T.second; };
+        auto Value = [&](const std::pair<double, double>& T) { return OfNumber ? T.second : T.first; };
+        const auto Upper = std::lower_bound(Ticks.begin(), Ticks.end(), X,
+                                            [&](const std::pair<double, double>& T, double V) { return Key(T) < V; });
+        if (Upper == Ticks.end() || (Upper == Ticks.begin() && Key(*Upper) > X))
+            return std::nullopt;
+        if (Upper == Ticks.begin())
+            return Value(*Upper);
+        const auto Lower = Upper - 1;
+        return Value(*Lower) + (Value(*Upper) - Value(*Lower)) * (X - Key(*Lower)) / (Key(*Upper) - Key(*Lower));
+    };
+    const double Black = Background(Profile);
+    std::vector<double> Out(Profile.size());
+    for (std::size_t K = 0; K < Profile.size(); ++K) {
+        // The two darkest of the four (a line, or a smeared bar, may stand on one or two of them).
+        double Darkest = HUGE_VAL, Next = HUGE_VAL;
+        if (const auto T = Between(double(K), false))
+            for (const double Shift : {-2.0, -1.0, 1.0, 2.0})
+                if (const auto U = Between(*T + Shift * GlowTicks, true)) {
+                    const double V = At(Profile, *U);
+                    Next = std::min(Next, std::max(Darkest, V));
+                    Darkest = std::min(Darkest, V);
+                }
+        const double Under = Darkest == HUGE_VAL ? Black : Next == HUGE_VAL ? Darkest : (Darkest + Next) / 2;
+        Out[K] = Profile[K] - Under + Black;
+    }
+    return Out;
+}
 
 TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales& Scales)
 {
@@ -18,13 +67,15 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
     std::vector<TGapMark> Marks;
     double BrightSamples = 0, AllSamples = 0;
     for (std::size_t G = 0; G <= Strips; ++G) {
-        // Half the strips' spacing above the first centre line, and below each centre line after it.
+        // Half the strips' spacing above the first centre line, and below each centre line after it but the
+        // last: the window's bottom row stands nearly as far below that, and the gap beneath it is looked along
+        // halfway from the strip's edge to that row, within the window.
         constexpr double Beyond = 8; // picture pixels
         // It runs between the window's edges, which stand on the screen's verticals through the strip's ends.
         const TStripScales& RefScales = Scales.Strips[G == 0 ? 0 : G - 1];
         const TStrip& Ref = *RefScales.Strip;
         const TLine& Base = Ref.Yellow.Line;
-        const double Off = G == 0 ? -0.5 : 0.5;
+        const double Off = G == 0 ? -0.5 : G == Strips ? (StripOfSpacing / 2 + BottomMargin) / 2 : 0.5;
         Point2d Left = Base.Point(Ref.Yellow.Left) + Down(Base.D) * (Off * Ref.Spacing);
         Point2d Right = Base.Point(Ref.Yellow.Right) + Down(Base.D) * (Off * Ref.Spacing);
         {
@@ -52,7 +103,10 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
             BrightSamples += White[K] > 0.5;
         }
         std::vector<TPeak> Found = Peaks(White, 0.25, 1.0, 0.35);
-        Centre(Found, L);
+        // (Centred on the brightness less the ticks' glow: the glow of a labelled tick beside the line pulls its
+        // middle.)
+        const std::vector<TScale>& Near = Scales.Strips[G == Strips ? Strips - 1 : G].Band[G == Strips ? 1 : 0];
+        Centre(Found, Near.size() == BandLines ? LessTickGlow(L, Left, Right, Near[BandLines / 2], V) : L);
         const double GapBackground = Background(White);
         for (const TPeak& P : Found) {
             // A line is narrow and has the window's black on both sides.
@@ -86,6 +140,20 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
     if (Marks.empty())
         return TRefusal{TSeen::Black, ""};
     return Marks;
+}
+
+bool GapsLit(const cv::Mat3f& Picture, const TPattern& Pattern)
+{
+    if (Pattern.Strips.empty())
+        return false;
+    // The gaps as FindMarks looks along them, with the screen's verticals square to the first strip.
+    TScales Bare;
+    for (const TStrip& S : Pattern.Strips)
+        Bare.Strips.emplace_back().Strip = &S;
+    const Point2d Up = Down(Pattern.Strips.front().Yellow.Line.D);
+    Bare.Vertical = cv::Vec3d(Up.x, Up.y, 0);
+    const TStage<std::vector<TGapMark>> Marks = FindMarks(Picture, Bare);
+    return !Marks && Marks.Refusal().Seen == TSeen::Flash;
 }
 
 namespace {

@@ -19,9 +19,24 @@ struct TGapMark {
     double Width = 0;    // how far the mark stands above its threshold along the gap, in picture pixels
 };
 
+// The brightness along a gap (Profile, sampled from A to B) less the glow of the strips' ticks beside it: the
+// labelled ticks reach to their strip's edges, the others stop short, and their blur and bloom go on into the
+// gap, the same every GlowTicks ticks (a labelled tick's colours and length come round again). At each sample
+// the darker two of the four samples one and two such steps either way, along the Scale's numbered ticks
+// crossed on the screen's vertical (Vertical), are taken off, and the profile's background put back: the line,
+// or a bar the exposure smeared, stands on one or two of them at most. Unchanged where the scale's ticks are not
+// numbered.
+constexpr double GlowTicks = 5;
+std::vector<double> LessTickGlow(const std::vector<double>& Profile, Point2d A, Point2d B, const TScale& Scale,
+                                 const cv::Vec3d& Vertical);
+
 // The marks in the gaps: narrow, bright, with the window's black on both sides. Refused as the flash where the
 // gaps are bright, as the black window where they hold no mark.
 TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales& Scales);
+
+// Whether the gaps are lit as the flash lights them, looked along as FindMarks looks, with the strips alone:
+// the flash's light may take the ticks' contrast away, where the strips' yellow is still found.
+bool GapsLit(const cv::Mat3f& Picture, const TPattern& Pattern);
 
 // The line's brightness across the scale at a mark, in ticks (ProfileBins) at PixelsATick, averaged over the rows
 // of the gap along Up (the line's direction): one row holds a few pixels of noise, a gap tens of rows. Centred

@@ -71,8 +71,13 @@ void Centre(std::vector<TPeak>& Peaks, const std::vector<double>& Profile)
         double C = Peaks[I].U;
         for (int Round = 0; Round < 3; ++Round) {
             double Sum = 0, First = 0;
-            for (int K = std::max(0, int(std::ceil(C - Room))); K <= std::min(int(Profile.size()) - 1, int(C + Room)); ++K) {
-                const double W = std::max(Profile[std::size_t(K)] - Bg, 0.0);
+            // (Each sample weighed by how much of it the window covers: cut off at whole samples, a window
+            // reaching into a wide mark's flank on one side only moves its middle by up to half a sample.)
+            const int From = std::max(0, int(std::floor(C - Room)));
+            const int To = std::min(int(Profile.size()) - 1, int(std::ceil(C + Room)));
+            for (int K = From; K <= To; ++K) {
+                const double Covered = std::clamp(Room + 0.5 - std::fabs(K - C), 0.0, 1.0);
+                const double W = Covered * std::max(Profile[std::size_t(K)] - Bg, 0.0);
                 Sum += W;
                 First += W * K;
             }

@@ -114,17 +114,28 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
 {
     TFrameReading Result;
     // 2. The strips, by their yellow centre lines, and 3. each strip's scale, and the screen's verticals.
+    bool StripsFound = false;
     auto StripsAndScales = [&]() -> TStage<TScales> {
+        StripsFound = false;
         TStage<TPattern> Pattern = FindStrips(Picture);
         if (!Pattern)
             return Pattern.Refusal();
+        StripsFound = true;
         G.Pattern = std::move(*Pattern);
         Result.Where = AsTaken(G.Pattern.Where, G.Lens);
         return FindScales(Picture, G.Pattern);
     };
+    // (Where the strips are found and their ticks are not, the gaps lit say the flash lost them in its light.)
+    auto NoScales = [&]() {
+        if (StripsFound && GapsLit(Picture, G.Pattern)) {
+            Result.Seen = TSeen::Flash;
+            Result.Reason.clear();
+        }
+        return Result;
+    };
     TStage<TScales> Scales = StripsAndScales();
     if (Refused(Scales, Result))
-        return Result;
+        return NoScales();
     // 4. The lens: where the strips bend, the picture is straightened and its strips and scales are found again.
     // (Yellow lines without ticks, a desk's or a poster's, are not straightened: a lens fitted to them would be
     // no camera's, and the maps cost more than the rest of the search.)
@@ -134,7 +145,7 @@ TFrameReading Search(cv::Mat3f Picture, const TReadOptions& Options, TFollower::
         Picture = Undistorted(Picture, G.Maps);
         Scales = StripsAndScales();
         if (Refused(Scales, Result))
-            return Result;
+            return NoScales();
     }
     G.Scales = std::move(*Scales);
     // 5. Whether the gaps show the flash or nothing: that is what the picture shows, whatever follows.

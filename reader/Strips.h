@@ -15,6 +15,9 @@ namespace Reading {
 // The window's proportions: the strips' centre lines stand equally far apart, and a strip is this fraction of
 // that distance high (a sixth of the window's height against 60 of its 205 design rows).
 constexpr double StripOfSpacing = 205.0 / 360.0;
+// The window's top row stands TopMargin of that distance above the top strip's centre line, its bottom row
+// BottomMargin below the bottom one's: so the strips' layout keeps them at a window height of 600 rows and more.
+constexpr double TopMargin = 0.93, BottomMargin = 0.49;
 
 struct TYellowLine {
     TLine Line;

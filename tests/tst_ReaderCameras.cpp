@@ -543,6 +543,11 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // between the strips and followed up past the window's top row into something white behind the monitor, was
     // taken for the line at the edge (the edge taken for found short), 1340.80 +- 32.88 ms.
     QTest::newRow("refresh 1096") << "refresh" << quint64(1096);
+    // A 60 Hz display that changed twice while the rows were read, the bottom strip's scales not numbered: the
+    // line of the lower three gaps, followed down, stops a few rows short of where the window's bottom row was
+    // taken to be (within what that is known to), and the next frame's line runs on from there to the bottom
+    // row. Left out, the bottom row was read a frame early, 17 ms.
+    QTest::newRow("refresh 288") << "refresh" << quint64(288);
     // A line smeared over 26 ms into a dim bar 90 pixels wide, striped by the monitor's subpixels: its width
     // was taken across one stripe, 10 pixels, and the line read at the middle of the bar, 11 ms late.
     QTest::newRow("smear 238") << "smear" << quint64(238);
@@ -670,9 +675,14 @@ void TReaderCamerasTest::BlackAndFlash_data()
     // The flash (seeds ending in 5) and the black window (ending in 6) under the cameras most likely to invent a
     // line: a bright halo, things on the desk, a highlight on the bezel, noise, a lens that bends the strips, and
     // everything at once.
+    QTest::addColumn<bool>("Told"); // what the window shows must be said
     for (const QString Set : {"baseline", "bloom", "desk", "highlight", "noise", "barrel", "mixed"})
         for (quint64 Seed : {5, 6})
-            QTest::newRow(qPrintable(QString("%1 %2").arg(Set).arg(Seed))) << Set << Seed;
+            QTest::newRow(qPrintable(QString("%1 %2").arg(Set).arg(Seed))) << Set << Seed << false;
+    // The flash in a small photo and in a defocused one, of a 2,560-pixel window: its light took the ticks'
+    // contrast away, and the photos were answered `none` ("no ticks found on the strips").
+    QTest::newRow("small photo 15") << "small photo" << quint64(15) << true;
+    QTest::newRow("defocus 35") << "defocus" << quint64(35) << true;
 }
 
 // Neither the black window nor the flash is given a reading.
@@ -680,6 +690,7 @@ void TReaderCamerasTest::BlackAndFlash()
 {
     QFETCH(QString, Set);
     QFETCH(quint64, Seed);
+    QFETCH(bool, Told);
 #ifdef DADAVIDU3_SANITIZED
     if (Seed != 6 || (Set != "baseline" && Set != "mixed"))
         QSKIP("a tenth of the work under the sanitizers");
@@ -699,6 +710,8 @@ void TReaderCamerasTest::BlackAndFlash()
     QVERIFY2(Labels.Lines.empty(), qPrintable(QString("read %1 ms").arg(Labels.Lines.empty() ? 0 : Labels.Lines[0].Ms)));
     // What the window shows does not hang on the time of a tick being given.
     QCOMPARE(SeenName(Labels.Seen), SeenName(Grid.Seen));
+    if (Told)
+        QCOMPARE(SeenName(Grid.Seen), Case.Shown == TShown::Flash ? "flash" : "black");
 }
 
 void TReaderCamerasTest::CopyBesideTheWindow_data()

@@ -106,6 +106,8 @@ private slots:
     void WhiteTicksInSubpixelColours();
     void MarksInTheGaps_data();
     void MarksInTheGaps();
+    void TickGlowTakenOffTheGap_data();
+    void TickGlowTakenOffTheGap();
     void LineFollowedToItsEnds_data();
     void LineFollowedToItsEnds();
     void MarksSeenAcrossTheGap();
@@ -208,6 +210,17 @@ void TestReaderStages::PeaksAtTheirCentres()
     // Too little contrast is no mark.
     const std::vector<double> Flat(110, 0.3);
     QVERIFY(Peaks(Flat, 0.2, 1.0, 0.3).empty());
+    // Marks as wide as the window they are centred in (a line smeared a little), wherever they stand between
+    // samples, are centred at their middles.
+    for (const double Place : {30.0, 30.3, 30.5, 30.8}) {
+        std::vector<double> Bar(110);
+        for (std::size_t K = 0; K < Bar.size(); ++K)
+            Bar[K] = 0.05 + 0.4 * (std::erf((double(K) - Place + 5) / 1.5) - std::erf((double(K) - Place - 5) / 1.5));
+        std::vector<TPeak> Centred(1);
+        Centred[0].U = std::round(Place);
+        Centre(Centred, Bar);
+        QVERIFY2(std::fabs(Centred[0].U - Place) < 0.02, qPrintable(QString("%1: %2").arg(Place).arg(Centred[0].U)));
+    }
 }
 
 void TestReaderStages::BarWidthUnderBlur_data()
@@ -915,22 +928,33 @@ void TestReaderStages::MarksInTheGaps_data()
 {
     QTest::addColumn<int>("Elapsed"); // -1: the black window, -2: the flash
     QTest::addColumn<int>("Seen");
-    QTest::newRow("line") << 400 << int(TSeen::Sweep);
-    QTest::newRow("black") << -1 << int(TSeen::Black);
-    QTest::newRow("flash") << -2 << int(TSeen::Flash);
+    QTest::addColumn<QSize>("Size");
+    QTest::addColumn<int>("Surround"); // the grey around the window
+    QTest::newRow("line") << 400 << int(TSeen::Sweep) << WindowSize << 40;
+    // (1,080 rows high, the window's bottom row stands a hair short of half the strips' spacing below the bottom
+    // strip's centre line.)
+    QTest::newRow("line, 1080 rows, a light bezel about them") << 400 << int(TSeen::Sweep) << QSize(1920, 1080) << 160;
+    QTest::newRow("black") << -1 << int(TSeen::Black) << WindowSize << 40;
+    QTest::newRow("flash") << -2 << int(TSeen::Flash) << WindowSize << 40;
 }
 
 void TestReaderStages::MarksInTheGaps()
 {
     QFETCH(int, Elapsed);
     QFETCH(int, Seen);
-    const cv::Mat Window = Elapsed == -2 ? FlashPicture(WindowSize, Params) : WindowPicture(WindowSize, Params, Elapsed);
-    const cv::Mat3f Picture = Normalise(Photograph(Window, AtAnAngle(10, 30, 0.9, 0.6)));
+    QFETCH(QSize, Size);
+    QFETCH(int, Surround);
+    const cv::Mat Window = Elapsed == -2 ? FlashPicture(Size, Params) : WindowPicture(Size, Params, Elapsed);
+    TCamera Camera = AtAnAngle(10, 30, 0.9, 0.6);
+    Camera.Surround = std::uint8_t(Surround);
+    const cv::Mat3f Picture = Normalise(Photograph(Window, Camera));
     const TStage<TPattern> Pattern = FindStrips(Picture);
     QVERIFY(Pattern);
     const TStage<TScales> Scales = FindScales(Picture, *Pattern);
     QVERIFY(Scales);
     const TStage<std::vector<TGapMark>> Marks = FindMarks(Picture, *Scales);
+    // The strips alone tell the flash, as where its light takes the ticks away.
+    QCOMPARE(GapsLit(Picture, *Pattern), Seen == int(TSeen::Flash));
     if (Seen != int(TSeen::Sweep)) {
         QVERIFY(!Marks);
         QCOMPARE(int(Marks.Refusal().Seen), Seen);
@@ -941,6 +965,70 @@ void TestReaderStages::MarksInTheGaps()
     QCOMPARE(Marks->size(), std::size_t(4));
     for (std::size_t I = 0; I < Marks->size(); ++I)
         QCOMPARE((*Marks)[I].Gap, double(I));
+}
+
+void TestReaderStages::TickGlowTakenOffTheGap_data()
+{
+    // A gap's row 40 pixels below a scale line, both 600 samples from x 0 to 599; the ticks' glow along the row
+    // (a labelled tick's five times as bright as the others'), and a mark Beside pixels right of a labelled
+    // tick, Wide pixels wide before the blur. Tick K stands at 4 + 8.3 K + Growth K^2.
+    QTest::addColumn<double>("Growth");
+    QTest::addColumn<double>("Beside");
+    QTest::addColumn<double>("Wide");
+    QTest::newRow("the line beside a labelled tick") << 0.0 << 3.0 << 0.0;
+    QTest::newRow("the line on the other side, the ticks in perspective") << 0.004 << -3.5 << 0.0;
+    QTest::newRow("a bar smeared over two ticks") << 0.0 << 5.0 << 16.0;
+}
+
+void TestReaderStages::TickGlowTakenOffTheGap()
+{
+    QFETCH(double, Growth);
+    QFETCH(double, Beside);
+    QFETCH(double, Wide);
+    auto TickAt = [&](int K) { return 4 + 8.3 * K + Growth * K * K; };
+    TScale Scale;
+    Scale.A = {0, 0};
+    Scale.B = {599, 0};
+    Scale.Steps = 600;
+    for (int K = 0; TickAt(K) < 596; ++K) {
+        TPeak P;
+        P.U = TickAt(K);
+        Scale.Ticks.push_back(P);
+        Scale.Index.push_back(K);
+    }
+    const double Line = TickAt(30) + Beside;
+    std::vector<double> Row(600), Bare(600);
+    for (std::size_t X = 0; X < Row.size(); ++X) {
+        const double U = double(X);
+        Bare[X] = 0.05 + 0.0001 * U;
+        for (std::size_t K = 0; K < Scale.Ticks.size(); ++K)
+            Bare[X] += (K % 5 == 0 ? 0.15 : 0.03) * std::exp(-std::pow(U - Scale.Ticks[K].U, 2) / (2 * 2.5 * 2.5));
+        // The mark: a box Wide pixels wide, blurred by a Gaussian of 1.5 (a two-pixel line where Wide is 0).
+        const double Half = std::max(Wide, 2.0) / 2, S = 1.5 * std::sqrt(2.0);
+        Row[X] = Bare[X] + 0.6 * 0.5 * (std::erf((U - Line + Half) / S) - std::erf((U - Line - Half) / S));
+    }
+    const cv::Vec3d Vertical(0, 1, 0); // the screen's verticals, upright
+    auto CentreOn = [&](const std::vector<double>& Profile) {
+        std::vector<TPeak> Found(1);
+        Found[0].U = std::round(Line);
+        Centre(Found, Profile);
+        return Found[0].U;
+    };
+    const double Taken = CentreOn(LessTickGlow(Row, {0, 40}, {599, 40}, Scale, Vertical));
+    // Centred on the brightness as it is, the glow pulls the mark towards the labelled tick; less it, the mark
+    // stands where it is.
+    const double Pulled = CentreOn(Row);
+    QVERIFY2(std::fabs(Pulled - Line) > 0.2, qPrintable(QString::number(Pulled - Line)));
+    QVERIFY2(std::fabs(Taken - Line) < 0.05, qPrintable(QString::number(Taken - Line)));
+    // Where the mark is not, the glow is gone: the row stands at the profile's background, the line's brightness
+    // aside.
+    const std::vector<double> Less = LessTickGlow(Bare, {0, 40}, {599, 40}, Scale, Vertical);
+    const double Black = Background(Bare);
+    for (std::size_t X = 100; X < 500; ++X)
+        QVERIFY2(std::fabs(Less[X] - Black) < 0.01, qPrintable(QString("%1: %2").arg(X).arg(Less[X] - Black)));
+    // Ticks not numbered leave the row as it is.
+    Scale.Index.clear();
+    QVERIFY(LessTickGlow(Row, {0, 40}, {599, 40}, Scale, Vertical) == Row);
 }
 
 void TestReaderStages::LineFollowedToItsEnds_data()
