@@ -24,7 +24,7 @@ std::vector<double> LessTickGlow(const std::vector<double>& Profile, Point2d A, 
             F && (Ticks.empty() || (Scale.Index[K] > Ticks.back().first && *F * Last > Ticks.back().second)))
             Ticks.emplace_back(Scale.Index[K], *F * Last);
     // (Where fewer than two steps' ticks are numbered, the steps are not known along the gap.)
-    constexpr std::size_t Numbered = 2 * std::size_t(GlowTicks);
+    constexpr std::size_t Numbered = 2 * LabelStep;
     if (Ticks.size() < Numbered)
         return Profile;
     // One along the other, between the ticks; nothing beyond the first and last.
@@ -47,7 +47,7 @@ std::vector<double> LessTickGlow(const std::vector<double>& Profile, Point2d A, 
         double Darkest = HUGE_VAL, Next = HUGE_VAL;
         if (const auto T = Between(double(K), false))
             for (const double Shift : {-2.0, -1.0, 1.0, 2.0})
-                if (const auto U = Between(*T + Shift * GlowTicks, true)) {
+                if (const auto U = Between(*T + Shift * LabelStep, true)) {
                     const double V = At(Profile, *U);
                     Next = std::min(Next, std::max(Darkest, V));
                     Darkest = std::min(Darkest, V);

@@ -21,12 +21,11 @@ struct TGapMark {
 
 // The brightness along a gap (Profile, sampled from A to B) less the glow of the strips' ticks beside it: the
 // labelled ticks reach to their strip's edges, the others stop short, and their blur and bloom go on into the
-// gap, the same every GlowTicks ticks (a labelled tick's colours and length come round again). At each sample
+// gap, the same every LabelStep ticks (a labelled tick's colours and length come round again). At each sample
 // the darker two of the four samples one and two such steps either way, along the Scale's numbered ticks
 // crossed on the screen's vertical (Vertical), are taken off, and the profile's background put back: the line,
 // or a bar the exposure smeared, stands on one or two of them at most. Unchanged where the scale's ticks are not
 // numbered.
-constexpr double GlowTicks = 5;
 std::vector<double> LessTickGlow(const std::vector<double>& Profile, Point2d A, Point2d B, const TScale& Scale,
                                  const cv::Vec3d& Vertical);
 

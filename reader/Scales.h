@@ -13,6 +13,10 @@
 
 namespace Reading {
 
+// A labelled (white) tick stands every LabelStep ticks, from the window's left edge on; the coloured ones between
+// come round in the same order after each.
+constexpr int LabelStep = 5;
+
 // Where the ticks are read: bands a quarter of a strip's height above and below its centre line, clear of the
 // labels; the band's lines lie this far apart, in strip heights.
 constexpr double BandOffset = 0.25;

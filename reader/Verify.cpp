@@ -14,8 +14,6 @@ constexpr double WidthTolerance = 1.0; // ticks
 // more than BeyondEdge past the edge: the line's left column stands two window pixels inside it.
 constexpr double EdgeTicks = 1.0;
 constexpr double BeyondEdge = 0.25;
-// A label stands at every fifth tick.
-constexpr int LabelTicks = 5;
 // The fewest labels compared whole with the numberings near the scales' that confirm the scales' own.
 constexpr int ConfirmingLabels = 10;
 // Labels misread each its own way agree on another numbering fewer than one in this many.
@@ -46,7 +44,7 @@ bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
     // found short: the last label's box may hide the yellow line's end, and the edge is then found a tick short of
     // a labelled tick at most. (Where the edge stands further from the next one, the yellow ran on past the last
     // label's box, and what stands beyond it, followed out of the window, is the bezel's.)
-    const bool ShortOfALabel = LabelTicks * std::ceil(RightEdge / LabelTicks) - RightEdge <= EdgeTicks;
+    const bool ShortOfALabel = LabelStep * std::ceil(RightEdge / LabelStep) - RightEdge <= EdgeTicks;
     if (Line.Ticks > RightEdge - EdgeTicks)
         return (Line.Ticks <= RightEdge + BeyondEdge || ((Line.ToTop || Line.ToBottom) && ShortOfALabel)) &&
                (Line.Gaps.size() >= 2 || (Line.Gaps.size() == 1 && Inner(Line.Gaps[0])));
