@@ -156,6 +156,11 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     // is that line, followed on from it where the two stand too near to be told apart. (A slanted line's ends
     // stand as far off the course as its slant, read out beyond the strips, is uncertain.)
     constexpr double OffCourseWidths = 2;
+    // Nor does the line followed out stand, on the side no other frame's line would (later at the top, earlier
+    // at the bottom: the rows are read from the top down), further off the gaps' reading than half its smear and
+    // BackwardsWidths times what the blur, the pixel and the scales' spread there leave uncertain: what was
+    // followed is not the line whose marks were read.
+    constexpr double BackwardsWidths = 2;
     // A Gaussian's width at a tenth of its height against its width at half.
     const double FootOfHalf = std::sqrt(std::log(1 / FootLevel) / std::log(2.0));
     const std::vector<TAbsolute>& Absolute = Base.Absolute;
@@ -877,6 +882,9 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                                                        Off * R->Slope > OffCourseWidths * HalfWidth))
                         return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera "
                                                       "read its rows, and where it ends is not clear"};
+                    if (-Off - Smear / 2 > BackwardsWidths * (Blur + HalfPixel + R->Spread))
+                        return TRefusal{TSeen::Sweep, "the line followed out to the window's top or bottom row does "
+                                                      "not stand where its marks in the gaps do"};
                 }
             // Another frame's line seen a few rows only where the line stops, on the side the rows beyond it
             // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was

@@ -278,11 +278,12 @@ bool NumberTicks(TScale& S)
     return true;
 }
 
-// How long a tick is, in picture pixels, along the screen's vertical Up through Where (a point of it on the
-// strip's centre line); Height is the strip's height. Each end is where the tick falls to half its brightness
-// beside the label, so that blur, which moves both ends out alike, leaves the length; NaN where no end is
-// found.
-double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double Height)
+// A tick's brightness along the screen's vertical Up through Where (a point of it on the strip's centre line),
+// from 0.8 of the strip's height (Height) above to as far below, sampled a picture pixel apart or closer: put
+// between the black beyond the strip's ends (0) and the tick's own brightness from 0.2 to 0.35 of the strip's
+// height either side of the middle, clear of the label and of the ends (1). Empty where the tick stands too
+// little above that black.
+std::vector<double> TickProfile(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double Height)
 {
     const int Steps = int(std::ceil(1.6 * Height)) + 1;
     const Point2d A = Where - Up * (0.8 * Height), B = Where + Up * (0.8 * Height);
@@ -292,8 +293,6 @@ double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double He
         P[K] = MaxOf(Colours[K]);
     const double Pixel = 1.6 * Height / (Steps - 1);
     const int Middle = (Steps - 1) / 2;
-    // The tick's own brightness, from 0.2 to 0.35 of the strip's height either side of the middle (clear of
-    // the label and of the ends).
     std::vector<double> Level, Beyond;
     for (int K = 0; K < Steps; ++K) {
         const double Off = std::fabs(K - Middle) * Pixel / Height;
@@ -304,17 +303,31 @@ double TickLength(const cv::Mat3f& Picture, Point2d Where, Point2d Up, double He
     }
     const double Bright = Median(Level), Dark = Percentile(Beyond, 0.2);
     if (!(Bright - Dark > 0.15))
+        return {};
+    for (double& V : P)
+        V = (V - Dark) / (Bright - Dark);
+    return P;
+}
+
+// How long the tick of a profile (TickProfile's, of a strip Height high) is, in picture pixels: each end where it
+// falls to half its brightness, so that blur, which moves both ends out alike, leaves the length; NaN where an end
+// is not found.
+double ProfileLength(const std::vector<double>& P, double Height)
+{
+    const int Steps = int(P.size());
+    if (Steps < 3)
         return NAN;
-    const double Half = (Bright + Dark) / 2;
+    const double Pixel = 1.6 * Height / (Steps - 1);
+    const int Middle = (Steps - 1) / 2;
     double Length = 0;
     for (int Dir = -1; Dir <= 1; Dir += 2) {
         int K = Middle + Dir * int(0.3 * Height / Pixel);
-        while (K + Dir >= 0 && K + Dir < Steps && P[std::size_t(K + Dir)] >= Half)
+        while (K + Dir >= 0 && K + Dir < Steps && P[std::size_t(K + Dir)] >= 0.5)
             K += Dir;
         if (K + Dir < 0 || K + Dir >= Steps)
             return NAN;
         const double In = P[std::size_t(K)], Out = P[std::size_t(K + Dir)];
-        const double F = In > Out ? (In - Half) / (In - Out) : 0.5;
+        const double F = In > Out ? (In - 0.5) / (In - Out) : 0.5;
         Length += (std::fabs(K - Middle) + F) * Pixel;
     }
     return Length;
@@ -651,38 +664,55 @@ double WindowRightEdge(const std::vector<TAbsolute>& Absolute)
 
 double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V)
 {
-    // The labelled ticks run the strip's whole height, the coloured ones stop 10 window pixels short of each
-    // end: half that difference gives the picture's pixels a window pixel (across the scale; along it they are
-    // as many, but for the foreshortening of the tilt).
-    {
-        std::vector<double> White, Coloured;
-        for (const TAbsolute& A : Absolute) {
-            const TScale& Sc = *A.Scale;
-            const TYellowLine& Y = A.Strip->Yellow;
-            const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
-            // Every labelled tick and about ten coloured ones a scale are plenty for the medians. (The coloured
-            // are counted on their own: every fifth tick of a scale is a labelled one.)
-            const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
-            std::size_t ColouredSeen = 0;
-            for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
-                const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
-                if (!Labelled && ColouredSeen++ % Every != 0)
-                    continue;
-                const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
-                const auto F = Cross(Vertical, C0, C1);
-                if (!F)
-                    continue;
-                const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
-                const double L = TickLength(Picture, C0 + (C1 - C0) * *F, Up, A.Strip->Spacing * StripOfSpacing);
-                if (std::isnan(L))
-                    continue;
-                (Labelled ? White : Coloured).push_back(L);
-            }
+    // The labelled ticks run the strip's whole height, the coloured ones leave out its first ten rows and its
+    // last nine (both their ends are drawn, from row 10 to the tenth row from the bottom): 19 window pixels
+    // shorter (ShorterRows), which gives the picture's pixels a window pixel across the scale (along it they are
+    // as many, but for the foreshortening of the tilt). The lengths are those of the ticks' profiles averaged,
+    // the labelled and the coloured apart, in strips' heights (Bins samples from 0.8 of one above the centre
+    // line to as far below): a camera that sees the monitor's pixels apart sees each tick dotted, the dark between
+    // the pixels' rows across it where its columns fall, and one tick's ends may be found pixels short; averaged
+    // over ticks at every place among the camera's pixels, the dots even out.
+    constexpr int Bins = 401;
+    std::vector<double> White(Bins, 0.0), Coloured(Bins, 0.0), Heights;
+    int Whites = 0, Coloureds = 0;
+    for (const TAbsolute& A : Absolute) {
+        const TScale& Sc = *A.Scale;
+        const TYellowLine& Y = A.Strip->Yellow;
+        const Point2d C0 = Y.Line.Point(Y.Left), C1 = Y.Line.Point(Y.Right);
+        const double Height = A.Strip->Spacing * StripOfSpacing;
+        // Every labelled tick and about ten coloured ones a scale are plenty. (The coloured are counted on their
+        // own: every fifth tick of a scale is a labelled one.)
+        const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
+        std::size_t ColouredSeen = 0;
+        for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+            const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
+            if (!Labelled && ColouredSeen++ % Every != 0)
+                continue;
+            const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
+            const auto F = Cross(Vertical, C0, C1);
+            if (!F)
+                continue;
+            const Point2d Up = Unit(Point2d(Vertical[1], -Vertical[0]));
+            // (Only ticks whose own ends are found: beyond an end a flash may light the gap.)
+            const std::vector<double> P = TickProfile(Picture, C0 + (C1 - C0) * *F, Up, Height);
+            if (!std::isfinite(ProfileLength(P, Height)))
+                continue;
+            std::vector<double>& Sum = Labelled ? White : Coloured;
+            for (int K = 0; K < Bins; ++K)
+                Sum[std::size_t(K)] += At(P, double(K) * double(P.size() - 1) / (Bins - 1));
+            ++(Labelled ? Whites : Coloureds);
+            Heights.push_back(Height);
         }
-        if (White.size() >= 3 && Coloured.size() >= 6)
-            return (Median(White) - Median(Coloured)) / 20;
     }
-    return NAN;
+    if (Whites < 3 || Coloureds < 6)
+        return NAN;
+    for (double& W : White)
+        W /= Whites;
+    for (double& C : Coloured)
+        C /= Coloureds;
+    // (In heights: the profiles' Bins samples span 1.6 of them, as a profile of a strip one pixel high would.)
+    constexpr double ShorterRows = 2 * 10 - 1;
+    return (ProfileLength(White, 1.0) - ProfileLength(Coloured, 1.0)) * Median(Heights) / ShorterRows;
 }
 
 } // namespace Reading

@@ -5,6 +5,8 @@
 #include "CameraScore.h"
 #include "DigitGlyphs.h"
 #include "PatternPicture.h"
+#include "Picture.h"
+#include "Scales.h"
 #include "Sweep.h"
 
 #include <opencv2/imgcodecs.hpp>
@@ -122,6 +124,8 @@ private slots:
     void FrameSeenARowAtTheEdge();
     void SlantedReadOnOneStrip();
     void FrameSeenBeyondAnOuterStrip();
+    void WindowPixelWhereThePixelsAreSeenApart_data();
+    void WindowPixelWhereThePixelsAreSeenApart();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -520,6 +524,12 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // bottom one a frame early.
     QTest::newRow("refresh 234") << "refresh" << quint64(234);
     QTest::newRow("mixed 137") << "mixed" << quint64(137);
+    // A 12-megapixel photo through a lens, a rolling shutter and an exposure of a frame: the top gap shows two
+    // frames' lines, the next gaps the later one, wide. The line followed out from the strips to the window's top
+    // and bottom rows stood there half a tick earlier than its marks (at the bottom, where the rows saw no earlier
+    // frame than the gaps' did), and the marks' reading, its smear taken off, was given for every row, the start
+    // 2 ms past the top row's end of exposure.
+    QTest::newRow("mixed 132") << "mixed" << quint64(132);
     // A display that changed twice while a rolling shutter read the window's rows: the rows about the top strip
     // saw one frame's line, those about the lower two the next one's, and the bottom rows the one after, its line
     // at the bezel, not found in the gap below the bottom strip. The lower line, seen no further down than the gap
@@ -642,6 +652,37 @@ void TReaderCamerasTest::SlantedReadOnOneStrip()
 // its line in the gap above the strips alone. (Taken once with the later frame's mark below the strip for one line
 // through two marks, as any two marks make one: refused.) Both the window's top row and its bottom row are read,
 // each at its own frame, within a window pixel.
+void TReaderCamerasTest::WindowPixelWhereThePixelsAreSeenApart_data()
+{
+    QTest::addColumn<quint64>("Seed");
+    // 12-megapixel photos of a 2,560-pixel window, about a picture pixel a window pixel, the monitor's subpixels
+    // and the dark between its pixels' rows seen apart: each tick dotted. Its ends, measured tick by tick, gave
+    // 1.90, 0.37 and 1.00 picture pixels a window pixel, and the labels, read at that size, were read wrong.
+    for (const quint64 Seed : {3, 4, 8})
+        QTest::newRow(qPrintable(QString("large photo %1").arg(Seed))) << Seed;
+}
+
+void TReaderCamerasTest::WindowPixelWhereThePixelsAreSeenApart()
+{
+    QFETCH(quint64, Seed);
+    const TCameraCase Case = CameraCase("large photo", Seed);
+    const TCameraShot Shot = Shoot(Case);
+    KeepSample(Case, Shot.Photo);
+    const Reading::TStage<cv::Mat3f> Picture = Reading::NormalisedPicture(Shot.Photo);
+    QVERIFY(Picture);
+    const Reading::TStage<Reading::TPattern> Pattern = Reading::FindStrips(*Picture);
+    QVERIFY(Pattern);
+    const Reading::TStage<Reading::TScales> Scales = Reading::FindScales(*Picture, *Pattern);
+    QVERIFY(Scales);
+    const Reading::TStage<Reading::TNumbering> N = Reading::NumberByEdges(*Scales, false);
+    QVERIFY(N);
+    const double Pixel = Reading::MeasureWindowPixel(*Picture, N->Absolute, Scales->Vertical);
+    // The truth across the scale: the window's left and right edges in the photo, over its rows.
+    const cv::Point2d* C = Shot.Truth.Corners;
+    const double Truth = (cv::norm(C[3] - C[0]) + cv::norm(C[2] - C[1])) / 2 / Case.Window.height();
+    QVERIFY2(std::fabs(Pixel - Truth) < 0.15 * Truth, qPrintable(QString("%1 against %2").arg(Pixel).arg(Truth)));
+}
+
 void TReaderCamerasTest::FrameSeenBeyondAnOuterStrip()
 {
     const TCameraCase Case = CameraCase("refresh", 284);

@@ -852,8 +852,9 @@ void TestReaderStages::ScalesSpanTheWindow()
     const double Ticks = double(Total) / Grid;
     QVERIFY2(std::fabs(WindowRightEdge(N->Absolute) - Ticks) < 0.5,
              qPrintable(QString::number(WindowRightEdge(N->Absolute))));
+    // (To within a fiftieth: a coloured tick is 19 rows shorter than a labelled one, not 20.)
     const double Pixel = MeasureWindowPixel(Picture, N->Absolute, Scales->Vertical);
-    QVERIFY2(std::fabs(Pixel - 1) < 0.15, qPrintable(QString::number(Pixel)));
+    QVERIFY2(std::fabs(Pixel - 1) < 0.02, qPrintable(QString::number(Pixel)));
 }
 
 void TestReaderStages::NumberedFromTheWindowsOwnEdge_data()
