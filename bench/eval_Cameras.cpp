@@ -141,6 +141,10 @@ int main(int argc, char** argv)
         }
     }
     const TDigitGlyphs Digits = DialogDigits();
+    // The labels' digits' height in window pixels: the rows a "0" inks.
+    int DigitRows = 0;
+    for (int Y = 0; Y < Digits.Digit[0].rows; ++Y)
+        DigitRows += cv::countNonZero(Digits.Digit[0].row(Y) > 0.5f) > 0;
     std::map<std::string, TCameraTally> ByGrid, ByLabels;
     const std::uint64_t Base = HeldOut ? HeldOutSeeds : TuningSeeds;
     if (Copies)
@@ -174,12 +178,13 @@ int main(int argc, char** argv)
                     return !S.Read ? "" : S.Wrong ? " WRONG" : S.WithinPixel ? " pixel" : S.Honest ? " honest" : " off";
                 };
                 std::printf("%-16s %7llu %4dx%-4d total %4d grid %3d photo %4dx%-4d %s %.0f..%.0f end %.0f..%.0f "
-                            "lead %.1f..%.1f px %.2f off %.2f | grid: %s%s | labels: %s%s\n",
+                            "lead %.1f..%.1f px %.2f digits %.1f off %.2f | grid: %s%s | labels: %s%s\n",
                             Set.c_str(), (unsigned long long)Case.Seed, Case.Window.width(), Case.Window.height(),
                             Case.Parameters.TotalTime, Case.Parameters.GridTick, Case.Camera.PhotoWidth,
                             Case.Camera.PhotoHeight, ShownName(Shot.Truth.Shown), Shot.Truth.TopMs,
                             Shot.Truth.BottomMs, Shot.Truth.TopEndMs, Shot.Truth.BottomEndMs, Shot.Truth.TopLeadMs,
-                            Shot.Truth.BottomLeadMs, Shot.Truth.PixelMs, SG.ErrorMs,
+                            Shot.Truth.BottomLeadMs, Shot.Truth.PixelMs,
+                            DigitRows * Case.Camera.Fill * Case.Camera.PhotoWidth / Case.Window.width(), SG.ErrorMs,
                             Lines(G).c_str(), Verdict(SG), Lines(L).c_str(), Verdict(SL));
                 std::fflush(stdout);
             }
