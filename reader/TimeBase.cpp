@@ -302,17 +302,14 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     }
     if (Spots.size() < 2)
         return Out;
-    // A tick's width in window pixels is the window's own, everywhere alike: the picture's pixels a tick over
-    // those a window pixel, as the ticks' lengths give it. (Sought as the width that the labels read best at, it
-    // came out too wide, by up to a quarter, where the labels are small and blurred: labels sampled so wide fit a
-    // digit more, 500, 1000, 1500 for 50, 100, 150, better than their own. Where the screen is turned away, a
-    // window pixel across it is not one down it, and the labels are sampled that much too wide or too narrow.)
+    // A tick's width in window pixels is the window's own, everywhere alike: the one that the labels read best
+    // at.
     std::vector<double> PerTick;
     for (const TLabelSpot& S : Spots)
         PerTick.push_back(S.PerTick);
-    const double TickPixels = Median(PerTick) / WindowPixel;
-    // The blur, in window pixels, is the labels' best, sought on a dozen labels at most, spread over those in
-    // view.
+    const double Typical = Median(PerTick) / WindowPixel;
+    // The blur, in window pixels, is the labels' best too. Both are sought on a dozen labels at most, spread over
+    // those in view.
     std::vector<const TLabelSpot*> Some;
     const std::size_t Every = (Spots.size() + 11) / 12;
     for (std::size_t K = 0; K < Spots.size(); K += Every)
@@ -325,12 +322,12 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
             It = Blurred.emplace(Sigma, BlurGlyphs(Sharp, Sigma)).first;
         return It->second;
     };
-    // Each (blur, shift) tried scored by the fits of the labels of Some, added up in their order. The shift, in
-    // window pixels along the scale, is how far the labels stand off their ticks' crossings as found (a vertical
-    // a little off crosses the yellow line a pixel or two aside, and digits read a pixel off their cells are read
-    // wrong). All the labels of all those tried are read side by side, on the machine's cores.
+    // Each (tick width, blur, shift) tried scored by the fits of the labels of Some, added up in their order. The
+    // shift, in window pixels along the scale, is how far the labels stand off their ticks' crossings as found (a
+    // vertical a little off crosses the yellow line a pixel or two aside, and digits read a pixel off their
+    // cells are read wrong). All the labels of all those tried are read side by side, on the machine's cores.
     struct TTried {
-        double Blur, Shift;
+        double Width, Blur, Shift;
     };
     auto Scores = [&](const std::vector<TTried>& Tried) {
         for (const TTried& T : Tried)
@@ -341,10 +338,9 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
             for (int I = Range.start; I < Range.end; ++I) {
                 const TTried& T = Tried[std::size_t(I) / Labels];
                 const TGlyphSet& Glyphs = Blurred.at(T.Blur);
-                const TLabelSpot S = Shifted(*Some[std::size_t(I) % Labels], T.Shift, TickPixels);
+                const TLabelSpot S = Shifted(*Some[std::size_t(I) % Labels], T.Shift, T.Width);
                 Fits[std::size_t(I)] =
-                    ReadLabel(LabelPixels(Picture, S, S.PerTick / TickPixels, WindowPixel, Glyphs), TickPixels, Glyphs)
-                        .Fit;
+                    ReadLabel(LabelPixels(Picture, S, S.PerTick / T.Width, WindowPixel, Glyphs), T.Width, Glyphs).Fit;
             }
         });
         std::vector<double> Sums(Tried.size(), 0.0);
@@ -353,9 +349,10 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
                 Sums[T] += Fits[T * Labels + L];
         return Sums;
     };
-    // A few blurs and shifts; then the blur refined at the best of them, and the shift. (The first best of each
-    // round is taken.)
-    TTried At{1, 0};
+    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs and shifts; then the
+    // best of them refined, the blur at it, the shift, and the width again. (The first best of each round is
+    // taken.)
+    TTried At{Typical, 1, 0};
     double Best = -1e9;
     auto Take = [&](const std::vector<TTried>& Tried) {
         const std::vector<double> Score = Scores(Tried);
@@ -368,17 +365,27 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     std::vector<TTried> Grid;
     for (double Shift : {0.0, -MostShift, MostShift})
         for (double S : {0.5, 1.2, 2.2})
-            Grid.push_back({S, Shift});
+            for (double F = 0.75; F <= 1.3; F *= 1.04)
+                Grid.push_back({Typical * F, S, Shift});
     Take(Grid);
+    auto BestTick = [&](double Reach) {
+        const double From = At.Width / Reach, To = At.Width * Reach;
+        std::vector<TTried> Tried;
+        for (double T = From; T <= To * 1.0001; T *= 1.01)
+            Tried.push_back({T, At.Blur, At.Shift});
+        Take(Tried);
+    };
+    BestTick(1.04);
     std::vector<TTried> Blurs;
     for (double S : {0.3, 0.6, 0.9, 1.2, 1.6, 2.0, 2.5, 3.0})
-        Blurs.push_back({S, At.Shift});
+        Blurs.push_back({At.Width, S, At.Shift});
     Take(Blurs);
     std::vector<TTried> Shifts;
     for (double D = -MostShift; D <= MostShift; D += 0.5)
-        Shifts.push_back({At.Blur, D});
+        Shifts.push_back({At.Width, At.Blur, D});
     Take(Shifts);
-    const double Sigma = At.Blur;
+    BestTick(1.03);
+    const double TickPixels = At.Width, Sigma = At.Blur;
     // Every label read at that width and blur, side by side, each at the shift about the labels' own that it
     // fits best at; counted in their order.
     const TGlyphSet& Glyphs = GlyphsAt(Sigma);

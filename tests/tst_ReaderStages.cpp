@@ -1530,7 +1530,7 @@ void TestReaderStages::LabelsReadAPixelOffTheirCrossings()
 {
     // A vertical found a little off crosses the yellow line a pixel or two beside the labelled tick (3 to 6
     // degrees off, through the band a quarter of a strip above it): the labels, centred on their ticks, are
-    // still read, each strip's nearly all as their ticks' numbers (a tenth of those read misread at most).
+    // still read, each strip's nearly all as their ticks' numbers.
     QFETCH(double, Degrees);
     static const TDigitGlyphs Digits = DialogDigits();
     const cv::Mat3f Picture =
@@ -1545,7 +1545,7 @@ void TestReaderStages::LabelsReadAPixelOffTheirCrossings()
     const double A = Degrees * CV_PI / 180;
     const cv::Vec3d Off(std::sin(A), std::cos(A), 0);
     const TLabelCheck C = CheckLabels(Picture, N->Absolute, Off, Pixel, Digits, 25);
-    QVERIFY2(C.InView >= 6 && C.Agree >= 2 * C.InView && 10 * C.Disagree <= C.Agree + C.Disagree,
+    QVERIFY2(C.InView >= 6 && C.Agree >= 2 * C.InView && C.Disagree <= C.Agree / 10,
              qPrintable(QStringLiteral("%1 agree, %2 disagree, of %3 in view").arg(C.Agree).arg(C.Disagree).arg(C.InView)));
 }
 
