@@ -126,6 +126,8 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
     constexpr double SmearShare = 0.1;
     constexpr double SmearBlur = 0.6;
     constexpr double SmearPicturePixels = 4;
+    // A line narrower than this many window pixels at half its height is the black-out's line of one.
+    constexpr double ThinPixels = 1.5;
     // A smeared bar is measured across dips narrower than DipPixels window pixels: the monitor's subpixels
     // stripe it once a window pixel, and the lines of the display's frames an exposure saw, each a bar of its
     // own, stand further apart.
@@ -532,12 +534,16 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // The line is two of the window's pixels wide, a tick one: the reading is the line's left edge, half a
         // window pixel left of its centre. That half pixel is known from the ticks' lengths; the line's shape
         // against a tick's tells it only roughly under blur, but enough to tell the black-out's line of one
-        // pixel where the picture is sharp.
+        // pixel where the picture is sharp. So does its width at half its height where that is under
+        // ThinPixels window pixels, which no line of two is: in a screenshot, where the ticks, each drawn at a
+        // whole pixel, stand up to half a pixel off the scale's fit and their shape taken together is wider than
+        // each.
         const double Between = PixelBetween(TickShape, Shape);
         double Excess = Between / 2, HalfPixel = Excess;
         if (WindowPixel > 0 && Slope > 0) {
             HalfPixel = 0.5 * WindowPixel / Slope;
-            const bool Thin = Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel;
+            const bool Thin = (Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel) ||
+                              Median(HalfWidths) / Slope < ThinPixels * 2 * HalfPixel;
             Excess = Thin ? 0.0 : HalfPixel;
         }
         // A line the exposure smeared across the screen is a bar wider than its two pixels: its left column is

@@ -250,6 +250,13 @@ void TestReader::FlashBlackAndATornFrame()
     const TFrameReading Thin = ReadFrame(Photograph(WindowPicture(Size, P, 40, true), Camera), {0, 25});
     QCOMPARE(Thin.Lines.size(), std::size_t(1));
     QVERIFY2(std::fabs(Thin.Lines[0].Ms - 40) <= PixelMs(P, Size), qPrintable(QString::number(Thin.Lines[0].Ms)));
+    // And in a screenshot, the window's own pixels, it is read at its column (41, for 40.96): a line of one pixel
+    // is not taken for one of two, half a pixel right of its left column, where the ticks' shape taken together
+    // is wider than each.
+    const TFrameReading Shot = ReadFrame(WindowPicture(Size, P, 40, true), {0, 25});
+    QCOMPARE(Shot.Lines.size(), std::size_t(1));
+    QVERIFY2(std::fabs(Shot.Lines[0].Ms - 41 * PixelMs(P, Size)) <= PixelMs(P, Size) / 4,
+             qPrintable(QString::number(Shot.Lines[0].Ms)));
 
     // A frame caught while the display changed: above the middle strip the line of 300 ms, below it 317 ms.
     cv::Mat Torn = WindowPicture(Size, P, 300);
