@@ -24,7 +24,7 @@ TTickShape MeasureTickShape(const std::vector<TAbsolute>& Absolute)
         const TScale& Sc = *A.Scale;
         const double Bg = Background(Sc.Profile);
         for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
-            if (std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) > 0.5)
+            if (!Labelled(A, I))
                 continue;
             const double C = Sc.Ticks[I].U, Slope = Sc.Fit.Slope(Sc.Fit.T(C));
             for (int B = 0; B < WideBins; ++B)
@@ -539,11 +539,13 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
         // whole pixel, stand up to half a pixel off the scale's fit and their shape taken together is wider than
         // each.
         const double Between = PixelBetween(TickShape, Shape);
+        // (The line's width at half its height, in ticks.)
+        const double LineWidth = Slope > 0 ? Median(HalfWidths) / Slope : NAN;
         double Excess = Between / 2, HalfPixel = Excess;
         if (WindowPixel > 0 && Slope > 0) {
             HalfPixel = 0.5 * WindowPixel / Slope;
             const bool Thin = (Between < 0.5 * HalfPixel && BlurWidth < 3 * HalfPixel) ||
-                              Median(HalfWidths) / Slope < ThinPixels * 2 * HalfPixel;
+                              LineWidth < ThinPixels * 2 * HalfPixel;
             Excess = Thin ? 0.0 : HalfPixel;
         }
         // A line the exposure smeared across the screen is a bar wider than its two pixels: its left column is
@@ -560,7 +562,6 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
             // neighbours' blur is taken off: the line must be wider than a tick by a pixel and SmearBlur of the
             // tick's width.
             // And a tick from the window's edges, where what lies beyond them widens it.
-            const double LineWidth = Median(HalfWidths) / Slope;
             const bool Inside = Centre - LineWidth / 2 > 1 && Centre + LineWidth / 2 < RightEdge - 1;
             if (Inside) {
                 const double Bar = BarWidth(LineWidth, TickWidth, PixelKnown ? Pixel : 0);

@@ -673,8 +673,8 @@ double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>
     // the pixels' rows across it where its columns fall, and one tick's ends may be found pixels short; averaged
     // over ticks at every place among the camera's pixels, the dots even out.
     constexpr int Bins = 401;
-    std::vector<double> White(Bins, 0.0), Coloured(Bins, 0.0), Heights;
-    int Whites = 0, Coloureds = 0;
+    std::vector<double> Whites(Bins, 0.0), Coloureds(Bins, 0.0), Heights;
+    int WhiteCount = 0, ColouredCount = 0;
     for (const TAbsolute& A : Absolute) {
         const TScale& Sc = *A.Scale;
         const TYellowLine& Y = A.Strip->Yellow;
@@ -685,8 +685,8 @@ double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>
         const std::size_t Every = std::max<std::size_t>(1, Sc.Ticks.size() / 12);
         std::size_t ColouredSeen = 0;
         for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
-            const bool Labelled = std::fmod(std::fabs(Sc.Index[I] + A.Offset), 5.0) < 0.5;
-            if (!Labelled && ColouredSeen++ % Every != 0)
+            const bool White = Labelled(A, I);
+            if (!White && ColouredSeen++ % Every != 0)
                 continue;
             const cv::Vec3d Vertical = Through(Sc.At(Sc.Ticks[I].U), V);
             const auto F = Cross(Vertical, C0, C1);
@@ -697,22 +697,22 @@ double MeasureWindowPixel(const cv::Mat3f& Picture, const std::vector<TAbsolute>
             const std::vector<double> P = TickProfile(Picture, C0 + (C1 - C0) * *F, Up, Height);
             if (!std::isfinite(ProfileLength(P, Height)))
                 continue;
-            std::vector<double>& Sum = Labelled ? White : Coloured;
+            std::vector<double>& Sum = White ? Whites : Coloureds;
             for (int K = 0; K < Bins; ++K)
                 Sum[std::size_t(K)] += At(P, double(K) * double(P.size() - 1) / (Bins - 1));
-            ++(Labelled ? Whites : Coloureds);
+            ++(White ? WhiteCount : ColouredCount);
             Heights.push_back(Height);
         }
     }
-    if (Whites < 3 || Coloureds < 6)
+    if (WhiteCount < 3 || ColouredCount < 6)
         return NAN;
-    for (double& W : White)
-        W /= Whites;
-    for (double& C : Coloured)
-        C /= Coloureds;
+    for (double& W : Whites)
+        W /= WhiteCount;
+    for (double& C : Coloureds)
+        C /= ColouredCount;
     // (In heights: the profiles' Bins samples span 1.6 of them, as a profile of a strip one pixel high would.)
     constexpr double ShorterRows = 2 * 10 - 1;
-    return (ProfileLength(White, 1.0) - ProfileLength(Coloured, 1.0)) * Median(Heights) / ShorterRows;
+    return (ProfileLength(Whites, 1.0) - ProfileLength(Coloureds, 1.0)) * Median(Heights) / ShorterRows;
 }
 
 } // namespace Reading

@@ -9,6 +9,7 @@
 
 #include <opencv2/core.hpp>
 
+#include <cmath>
 #include <vector>
 
 namespace Reading {
@@ -90,6 +91,12 @@ struct TAbsolute {
     double Width;     // the window's width in ticks, by this scale alone, or NaN
     const TStrip* Strip;
 };
+
+// Whether the scale's tick I, so numbered, is a labelled one.
+inline bool Labelled(const TAbsolute& A, std::size_t I)
+{
+    return std::fmod(std::fabs(A.Scale->Index[I] + A.Offset), double(LabelStep)) < 0.5;
+}
 
 
 // The scales numbered from the window's left edge (Absolute), and every scale as numbered from its first tick
