@@ -275,11 +275,18 @@ std::optional<TNumberingFits> NumberingFits(const cv::Mat1f& Gray, long long Tic
     return Out;
 }
 
+// The tick's width in window pixels that the labels are read at: the one they read best at (Sought), or the one
+// that the picture's pixels a tick over those a window pixel give (Given). Each misreads some pictures' labels:
+// sought, small blurred labels come out wide by up to a quarter and read a digit more; given, the labels of a
+// screen turned away are sampled too wide or too narrow (a window pixel across it is not one down it), and may
+// all misread one digit alike.
+enum class TLabelWidth { Sought, Given };
+
 // The labels of one scale a strip, at the ticks numbered 5, 10, ... (and 0 and below where the scales are not
-// numbered from the window's left edge: Anchored false); where GridMs is given, each compared with the numberings
-// a few label steps off too.
+// numbered from the window's left edge: Anchored false), at the tick's width of Width; where GridMs is given, each
+// compared with the numberings a few label steps off too.
 TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
-                   double WindowPixel, const TDigitGlyphs& Sharp, bool Anchored, double GridMs = 0)
+                   double WindowPixel, const TDigitGlyphs& Sharp, bool Anchored, TLabelWidth Width, double GridMs = 0)
 {
     TLabels Out;
     // Digits less than two picture pixels wide cannot be told apart.
@@ -302,8 +309,7 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     }
     if (Spots.size() < 2)
         return Out;
-    // A tick's width in window pixels is the window's own, everywhere alike: the one that the labels read best
-    // at.
+    // A tick's width in window pixels is the window's own, everywhere alike.
     std::vector<double> PerTick;
     for (const TLabelSpot& S : Spots)
         PerTick.push_back(S.PerTick);
@@ -349,9 +355,9 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
                 Sums[T] += Fits[T * Labels + L];
         return Sums;
     };
-    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few blurs and shifts; then the
-    // best of them refined, the blur at it, the shift, and the width again. (The first best of each round is
-    // taken.)
+    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give (where sought), at a few blurs and
+    // shifts; then the best of them refined, the blur at it, the shift, and the width again. (The first best of
+    // each round is taken.)
     TTried At{Typical, 1, 0};
     double Best = -1e9;
     auto Take = [&](const std::vector<TTried>& Tried) {
@@ -366,9 +372,12 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
     for (double Shift : {0.0, -MostShift, MostShift})
         for (double S : {0.5, 1.2, 2.2})
             for (double F = 0.75; F <= 1.3; F *= 1.04)
-                Grid.push_back({Typical * F, S, Shift});
+                if (Width == TLabelWidth::Sought || F == 1)
+                    Grid.push_back({Typical * F, S, Shift});
     Take(Grid);
     auto BestTick = [&](double Reach) {
+        if (Width == TLabelWidth::Given)
+            return;
         const double From = At.Width / Reach, To = At.Width * Reach;
         std::vector<TTried> Tried;
         for (double T = From; T <= To * 1.0001; T *= 1.01)
@@ -535,6 +544,19 @@ double AnchorByLabels(const TLabels& Labels, std::vector<TAbsolute>& Scales, con
     return Scales.empty() ? 0 : double(G);
 }
 
+// Whether two numberings by the labels are one: the same time of a tick, and each scale that both keep numbered
+// alike.
+bool SameNumbering(double GridA, const std::vector<TAbsolute>& A, double GridB, const std::vector<TAbsolute>& B)
+{
+    if (GridA != GridB)
+        return false;
+    for (const TAbsolute& X : A)
+        for (const TAbsolute& Y : B)
+            if (X.Scale == Y.Scale && X.Offset != Y.Offset)
+                return false;
+    return true;
+}
+
 } // namespace
 
 TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbering, const cv::Vec3d& V,
@@ -545,24 +567,53 @@ TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbe
     Absolute = Numbering.Absolute;
     double LabelGrid = 0;
     int Agreeing = 0;
-    bool ByLabels = false;
+    bool ByLabels = false, TwoWays = false;
+    // The labels are read at both tick's widths: a picture whose labels one width misreads alike is read
+    // otherwise at the other. Where both carry a time of a tick or a numbering, it must be the same; where one
+    // does, it is taken.
+    auto Read = [&](const std::vector<TAbsolute>& Scales, bool Anchored, TLabelWidth Width) {
+        return ReadLabels(Picture, Scales, V, WindowPixel, *Options.Digits, Anchored, Width);
+    };
     if (Numbering.MustNumber || Numbering.Doubt) {
-        std::vector<TAbsolute> Numbered = Numbering.Unanchored;
-        LabelGrid = AnchorByLabels(ReadLabels(Picture, Numbered, V, WindowPixel, *Options.Digits, false), Numbered,
-                                   V, Agreeing);
+        std::vector<TAbsolute> Numbered = Numbering.Unanchored, Given = Numbering.Unanchored;
+        int GivenAgreeing = 0;
+        LabelGrid = AnchorByLabels(Read(Numbered, false, TLabelWidth::Sought), Numbered, V, Agreeing);
+        const double GivenGrid = AnchorByLabels(Read(Given, false, TLabelWidth::Given), Given, V, GivenAgreeing);
+        if (LabelGrid > 0 && GivenGrid > 0) {
+            if (!SameNumbering(LabelGrid, Numbered, GivenGrid, Given)) {
+                LabelGrid = 0;
+                TwoWays = true;
+            }
+        } else if (GivenGrid > 0) {
+            LabelGrid = GivenGrid;
+            Numbered = Given;
+            Agreeing = GivenAgreeing;
+        }
         ByLabels = LabelGrid > 0;
         if (ByLabels)
             Absolute = Numbered;
         else if (Numbering.MustNumber)
-            return TRefusal{TSeen::Sweep, "the scale's start is not in view (the window's left edge is cut off), and "
-                                          "no two of its labels are legible"};
+            return TRefusal{TSeen::Sweep, TwoWays ? "the scale's start is not in view (the window's left edge is cut "
+                                                    "off), and its labels, read at two sizes, number it two ways"
+                                                  : "the scale's start is not in view (the window's left edge is cut "
+                                                    "off), and no two of its labels are legible"};
     }
     // Milliseconds a tick: given, or from the total time and the window's right edge.
     double Grid = Options.GridMs;
     std::string GridBasis = Options.GridBasis.empty() ? "--grid" : Options.GridBasis;
     if (Grid <= 0 && Options.Digits) {
-        if (!ByLabels)
-            LabelGrid = GridFromLabels(ReadLabels(Picture, Absolute, V, WindowPixel, *Options.Digits, true), Agreeing);
+        if (!ByLabels) {
+            int GivenAgreeing = 0;
+            LabelGrid = GridFromLabels(Read(Absolute, true, TLabelWidth::Sought), Agreeing);
+            const double GivenGrid = GridFromLabels(Read(Absolute, true, TLabelWidth::Given), GivenAgreeing);
+            TwoWays = LabelGrid > 0 && GivenGrid > 0 && GivenGrid != LabelGrid;
+            if (TwoWays)
+                LabelGrid = 0;
+            else if (GivenGrid > 0 && LabelGrid <= 0) {
+                LabelGrid = GivenGrid;
+                Agreeing = GivenAgreeing;
+            }
+        }
         Grid = LabelGrid;
         GridBasis = std::to_string(Agreeing) + " labels";
         Out.LabelGridMs = Grid;
@@ -574,8 +625,10 @@ TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbe
         GridBasis = "--total over the window's width";
     }
     if (!(Grid > 0))
-        return TRefusal{TSeen::Sweep, "no time scale: no two labels legible; give --grid, or --total with both of "
-                                      "the window's edges in view"};
+        return TRefusal{TSeen::Sweep, TwoWays ? "no time scale: the labels, read at two sizes, give two times of a "
+                                                "tick; give --grid, or --total with both of the window's edges in view"
+                                              : "no time scale: no two labels legible; give --grid, or --total with "
+                                                "both of the window's edges in view"};
     Out.GridMs = Grid;
     Out.Basis = GridBasis;
     return Out;
@@ -584,7 +637,7 @@ TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbe
 TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
                         double WindowPixel, const TDigitGlyphs& Digits, double GridMs)
 {
-    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true, GridMs);
+    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true, TLabelWidth::Sought, GridMs);
     TLabelCheck Out = CompareLabels(Labels.Legible, GridMs);
     Out.InView = Labels.InView;
     // Which numbering each label read best as (the first of equals), counted.

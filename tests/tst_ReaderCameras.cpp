@@ -126,6 +126,8 @@ private slots:
     void FrameSeenBeyondAnOuterStrip();
     void WindowPixelWhereThePixelsAreSeenApart_data();
     void WindowPixelWhereThePixelsAreSeenApart();
+    void SmallLabelsRead_data();
+    void SmallLabelsRead();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -652,6 +654,32 @@ void TReaderCamerasTest::SlantedReadOnOneStrip()
 // its line in the gap above the strips alone. (Taken once with the later frame's mark below the strip for one line
 // through two marks, as any two marks make one: refused.) Both the window's top row and its bottom row are read,
 // each at its own frame, within a window pixel.
+void TReaderCamerasTest::SmallLabelsRead_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<quint64>("Seed");
+    // Labels whose digits are 4 to 6 camera pixels tall, blurred: sampled at the tick's width that they read best
+    // at, they came out up to a quarter too wide and were read with a digit more (3404 for 50, 13905 for 1000):
+    // "no two labels legible". Read at the width the ticks give as well, they give the time of a tick.
+    QTest::newRow("barrel 1") << "barrel" << quint64(1);
+    QTest::newRow("jpeg 2") << "jpeg" << quint64(2);
+    QTest::newRow("highlight 3") << "highlight" << quint64(3);
+}
+
+void TReaderCamerasTest::SmallLabelsRead()
+{
+    QFETCH(QString, Set);
+    QFETCH(quint64, Seed);
+    static const TDigitGlyphs Digits = DialogDigits();
+    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
+    const TCameraShot Shot = Shoot(Case);
+    KeepSample(Case, Shot.Photo);
+    TReadOptions WithLabels;
+    WithLabels.Digits = &Digits;
+    const TFrameReading R = ReadFrame(Shot.Photo, WithLabels);
+    QVERIFY2(Score(R, Shot.Truth).WithinPixel, qPrintable(Described(R, Shot.Truth)));
+}
+
 void TReaderCamerasTest::WindowPixelWhereThePixelsAreSeenApart_data()
 {
     QTest::addColumn<quint64>("Seed");
