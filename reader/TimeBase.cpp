@@ -275,13 +275,6 @@ std::optional<TNumberingFits> NumberingFits(const cv::Mat1f& Gray, long long Tic
     return Out;
 }
 
-// The tick's width in window pixels that the labels are read at: the one they read best at (Sought), or the one
-// that the picture's pixels a tick over those a window pixel give (Given). Each misreads some pictures' labels:
-// sought, small blurred labels come out wide by up to a quarter and read a digit more; given, the labels of a
-// screen turned away are sampled too wide or too narrow (a window pixel across it is not one down it), and may
-// all misread one digit alike.
-enum class TLabelWidth { Sought, Given };
-
 // The labels of one scale a strip, at the ticks numbered 5, 10, ... (and 0 and below where the scales are not
 // numbered from the window's left edge: Anchored false), at the tick's width of Width; where GridMs is given, each
 // compared with the numberings a few label steps off too.
@@ -568,8 +561,8 @@ TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbe
     double LabelGrid = 0;
     int Agreeing = 0;
     bool ByLabels = false, TwoWays = false;
-    // The labels are read at both tick's widths: a picture whose labels one width misreads alike is read
-    // otherwise at the other. Where both carry a time of a tick or a numbering, it must be the same; where one
+    // The labels are read at both tick widths (TLabelWidth): a picture whose labels one width misreads alike is
+    // read otherwise at the other. Where both carry a time of a tick or a numbering, it must be the same; where one
     // does, it is taken.
     auto Read = [&](const std::vector<TAbsolute>& Scales, bool Anchored, TLabelWidth Width) {
         return ReadLabels(Picture, Scales, V, WindowPixel, *Options.Digits, Anchored, Width);
@@ -635,9 +628,9 @@ TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbe
 }
 
 TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
-                        double WindowPixel, const TDigitGlyphs& Digits, double GridMs)
+                        double WindowPixel, const TDigitGlyphs& Digits, double GridMs, TLabelWidth Width)
 {
-    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true, TLabelWidth::Sought, GridMs);
+    const TLabels Labels = ReadLabels(Picture, Absolute, V, WindowPixel, Digits, true, Width, GridMs);
     TLabelCheck Out = CompareLabels(Labels.Legible, GridMs);
     Out.InView = Labels.InView;
     // Which numbering each label read best as (the first of equals), counted.

@@ -18,6 +18,13 @@ struct TTimeBase {
     std::vector<TAbsolute> Absolute; // the scales, numbered from the window's left edge
 };
 
+// The tick's width in window pixels that the labels are read at: the one they read best at (Sought), or the one
+// that the picture's pixels a tick over those a window pixel give (Given). Each misreads some pictures' labels:
+// sought, small blurred labels come out wide by up to a quarter and read a digit more; given, the labels of a
+// screen turned away are sampled too wide or too narrow (a window pixel across it is not one down it), and may
+// all misread one digit alike.
+enum class TLabelWidth { Sought, Given };
+
 TStage<TTimeBase> FindTimeBase(const cv::Mat3f& Picture, const TNumbering& Numbering, const cv::Vec3d& V,
                                double WindowPixel, const TReadOptions& Options);
 
@@ -48,6 +55,7 @@ struct TLabelCheck {
 TLabelCheck CompareLabels(const std::vector<TLabelSeen>& Labels, double GridMs);
 
 TLabelCheck CheckLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absolute, const cv::Vec3d& V,
-                        double WindowPixel, const TDigitGlyphs& Digits, double GridMs);
+                        double WindowPixel, const TDigitGlyphs& Digits, double GridMs,
+                        TLabelWidth Width = TLabelWidth::Sought);
 
 } // namespace Reading

@@ -62,9 +62,11 @@ bool SeenInEveryGap(TLineFound Line, int Strips, bool Alone, double RightEdge)
     return true;
 }
 
-} // namespace
+// What the labels read show of the scale: nothing against it, another numbering, or too few agreeing with it
+// where many disagree.
+enum class TLabelVerdict { Stands, Another, Unconfirmed };
 
-std::optional<TRefusal> JudgeLabels(const TLabelCheck& C, const std::string& Basis)
+TLabelVerdict Verdict(const TLabelCheck& C)
 {
     // A label read wrong now and then is no disagreement. A scale numbered wrong or a time of a tick that is not
     // the window's leaves few that agree, and the rest agreeing on another numbering (three at least: two misread
@@ -87,11 +89,26 @@ std::optional<TRefusal> JudgeLabels(const TLabelCheck& C, const std::string& Bas
                            (C.Compared >= ConfirmingLabels && MisreadApart &&
                             C.Apart >= (Illegible ? IllegibleApart : FitsApart));
     if (!Confirmed && C.Consistent >= 3 && 2 * C.Agree < C.Consistent)
+        return TLabelVerdict::Another;
+    if (!Confirmed && C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
+        return TLabelVerdict::Unconfirmed;
+    return TLabelVerdict::Stands;
+}
+
+} // namespace
+
+std::optional<TRefusal> JudgeLabels(const TLabelCheck& C, const std::string& Basis)
+{
+    switch (Verdict(C)) {
+    case TLabelVerdict::Another:
         return TRefusal{TSeen::Sweep, std::to_string(C.Consistent) + " of the labels read show another numbering "
                                       "than the scale's at " + Basis + " (is it the window's grid?)"};
-    if (!Confirmed && C.Disagree >= 2 && 2 * C.Agree < C.Disagree && C.AgreeTicks < 2)
+    case TLabelVerdict::Unconfirmed:
         return TRefusal{TSeen::Sweep, std::to_string(C.Disagree) + " of the labels read disagree with the scale at " +
                                       Basis + ", and too few agree to confirm it"};
+    case TLabelVerdict::Stands:
+        break;
+    }
     return std::nullopt;
 }
 
@@ -101,8 +118,18 @@ std::optional<TRefusal> LabelsAgainst(const cv::Mat3f& Picture, const TTimeBase&
     // (A time of a tick read from the labels agrees with them already.)
     if (Base.LabelGridMs > 0 || !Options.Digits)
         return std::nullopt;
-    return JudgeLabels(CheckLabels(Picture, Base.Absolute, Vertical, WindowPixel, *Options.Digits, Base.GridMs),
-                       Base.Basis);
+    const TLabelCheck Sought = CheckLabels(Picture, Base.Absolute, Vertical, WindowPixel, *Options.Digits, Base.GridMs);
+    // Labels too small and blurred to confirm the scale at the tick's width they read best at (read with a digit
+    // more) may confirm it at the width the ticks give: read so, they must show no other numbering and agree with
+    // the scale at two ticks or more. (Labels that show another numbering at the first width refuse it as they
+    // did.)
+    if (Verdict(Sought) == TLabelVerdict::Unconfirmed) {
+        const TLabelCheck Given = CheckLabels(Picture, Base.Absolute, Vertical, WindowPixel, *Options.Digits,
+                                              Base.GridMs, TLabelWidth::Given);
+        if (Verdict(Given) == TLabelVerdict::Stands && Given.AgreeTicks >= 2)
+            return std::nullopt;
+    }
+    return JudgeLabels(Sought, Base.Basis);
 }
 
 TStage<std::vector<TLineReading>> Verify(const std::vector<TLineFound>& Lines, const TVerifyInput& In)

@@ -128,6 +128,8 @@ private slots:
     void WindowPixelWhereThePixelsAreSeenApart();
     void SmallLabelsRead_data();
     void SmallLabelsRead();
+    void SmallLabelsConfirmTheGrid_data();
+    void SmallLabelsConfirmTheGrid();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -677,6 +679,30 @@ void TReaderCamerasTest::SmallLabelsRead()
     TReadOptions WithLabels;
     WithLabels.Digits = &Digits;
     const TFrameReading R = ReadFrame(Shot.Photo, WithLabels);
+    QVERIFY2(Score(R, Shot.Truth).WithinPixel, qPrintable(Described(R, Shot.Truth)));
+}
+
+void TReaderCamerasTest::SmallLabelsConfirmTheGrid_data()
+{
+    QTest::addColumn<QString>("Set");
+    QTest::addColumn<quint64>("Seed");
+    // Labels 4 to 5 camera pixels tall, read with --grid: at the tick's width they read best at, 46 to 87 of them
+    // disagreed with the scale and too few agreed to confirm it, and the photo was refused; at the width the
+    // ticks give they agree with it at two ticks or more.
+    QTest::newRow("bloom 24") << "bloom" << quint64(24);
+    QTest::newRow("noise 1") << "noise" << quint64(1);
+}
+
+void TReaderCamerasTest::SmallLabelsConfirmTheGrid()
+{
+    QFETCH(QString, Set);
+    QFETCH(quint64, Seed);
+    static const TDigitGlyphs Digits = DialogDigits();
+    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
+    const TCameraShot Shot = Shoot(Case);
+    TReadOptions WithGrid(0, Case.Parameters.GridTick);
+    WithGrid.Digits = &Digits;
+    const TFrameReading R = ReadFrame(Shot.Photo, WithGrid);
     QVERIFY2(Score(R, Shot.Truth).WithinPixel, qPrintable(Described(R, Shot.Truth)));
 }
 
