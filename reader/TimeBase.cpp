@@ -60,7 +60,18 @@ std::optional<TLabelSpot> LabelSpot(const TAbsolute& A, long long N, const cv::V
             return std::nullopt;
         return Y0 + (Y1 - Y0) * *F;
     };
-    const auto C = OnYellow(double(N)), L = OnYellow(N - 0.5), R = OnYellow(N + 0.5);
+    // The label stands at its tick as found (within LocalOff of a tick of the fit): a lens too weak to be found
+    // bends the scale a few window pixels off its fit near its ends, and a label sampled that far off its box
+    // reads a digit more. Else where the fit puts it.
+    auto Found = [&](double T) {
+        for (std::size_t I = 0; I < Sc.Ticks.size(); ++I) {
+            const double At = Sc.Fit.T(Sc.Ticks[I].U) + A.Offset;
+            if (std::fabs(Sc.Index[I] + A.Offset - T) < 0.25 && std::fabs(At - T) < LocalOff)
+                return At;
+        }
+        return T;
+    };
+    const auto C = OnYellow(Found(double(N))), L = OnYellow(N - 0.5), R = OnYellow(N + 0.5);
     if (!C || !L || !R)
         return std::nullopt;
     TLabelSpot S;

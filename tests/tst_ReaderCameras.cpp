@@ -126,8 +126,8 @@ private slots:
     void FrameSeenBeyondAnOuterStrip();
     void WindowPixelWhereThePixelsAreSeenApart_data();
     void WindowPixelWhereThePixelsAreSeenApart();
-    void SmallLabelsRead_data();
-    void SmallLabelsRead();
+    void LabelsRead_data();
+    void LabelsRead();
     void SmallLabelsConfirmTheGrid_data();
     void SmallLabelsConfirmTheGrid();
     void BlackAndFlash_data();
@@ -656,7 +656,7 @@ void TReaderCamerasTest::SlantedReadOnOneStrip()
 // its line in the gap above the strips alone. (Taken once with the later frame's mark below the strip for one line
 // through two marks, as any two marks make one: refused.) Both the window's top row and its bottom row are read,
 // each at its own frame, within a window pixel.
-void TReaderCamerasTest::SmallLabelsRead_data()
+void TReaderCamerasTest::LabelsRead_data()
 {
     QTest::addColumn<QString>("Set");
     QTest::addColumn<quint64>("Seed");
@@ -666,9 +666,15 @@ void TReaderCamerasTest::SmallLabelsRead_data()
     QTest::newRow("barrel 1") << "barrel" << quint64(1);
     QTest::newRow("jpeg 2") << "jpeg" << quint64(2);
     QTest::newRow("highlight 3") << "highlight" << quint64(3);
+    // The window filling the photo, its labels 7 to 11 camera pixels tall and plain to the eye: sampled where the
+    // scale's fit put their ticks, 4 window pixels beside the ticks seen towards the photo's edge (a lens too weak
+    // to be found), they were read with a digit more ("41000" for 1000, "4750" for 750): "no two labels legible".
+    // Sampled at their ticks as found, they are read.
+    QTest::newRow("near 13") << "near" << quint64(13);
+    QTest::newRow("near 37") << "near" << quint64(37);
 }
 
-void TReaderCamerasTest::SmallLabelsRead()
+void TReaderCamerasTest::LabelsRead()
 {
     QFETCH(QString, Set);
     QFETCH(quint64, Seed);
