@@ -652,10 +652,6 @@ void TReaderCamerasTest::SlantedReadOnOneStrip()
     QVERIFY2(!Score(R, Shot.Truth).Wrong, qPrintable(Described(R, Shot.Truth)));
 }
 
-// The display changed while the camera read the rows about the top strip: the rows above it saw the earlier frame,
-// its line in the gap above the strips alone. (Taken once with the later frame's mark below the strip for one line
-// through two marks, as any two marks make one: refused.) Both the window's top row and its bottom row are read,
-// each at its own frame, within a window pixel.
 void TReaderCamerasTest::LabelsRead_data()
 {
     QTest::addColumn<QString>("Set");
@@ -743,6 +739,10 @@ void TReaderCamerasTest::WindowPixelWhereThePixelsAreSeenApart()
     QVERIFY2(std::fabs(Pixel - Truth) < 0.15 * Truth, qPrintable(QString("%1 against %2").arg(Pixel).arg(Truth)));
 }
 
+// The display changed while the camera read the rows about the top strip: the rows above it saw the earlier frame,
+// its line in the gap above the strips alone. (Taken once with the later frame's mark below the strip for one line
+// through two marks, as any two marks make one: refused.) Both the window's top row and its bottom row are read,
+// each at its own frame, within a window pixel.
 void TReaderCamerasTest::FrameSeenBeyondAnOuterStrip()
 {
     const TCameraCase Case = CameraCase("refresh", 284);
