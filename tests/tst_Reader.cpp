@@ -73,6 +73,7 @@ private slots:
     void PhotosAtAnAngleReadWithinAPixel();
     void PhotosReadByTheirLabels();
     void PhotosWithTheLeftEdgeCutOff();
+    void PhotosOfAScreenTurnedAway();
     void QuarterSizePhotosStateTheirUncertainty();
     void FlashBlackAndATornFrame();
     void FilesWithoutThePattern();
@@ -218,6 +219,33 @@ void TestReader::PhotosWithTheLeftEdgeCutOff()
     qInfo("%d of %d photos with the left edge cut off read by their labels", Read, Cases);
     // Two in three today (the sanitizer build's ten cases may hold none that can be read).
     QVERIFY2(Read * 2 >= Cases || PhotoCases < 1000, qPrintable(QStringLiteral("%1 of %2").arg(Read).arg(Cases)));
+}
+
+void TestReader::PhotosOfAScreenTurnedAway()
+{
+    // The photos squeezed to 0.7 of their width, as a screen turned 45 degrees away is seen from afar: a window
+    // pixel across the screen is 0.7 of one down it, and the labels, read at the tick's width that the ticks'
+    // lengths give, are sampled far too wide. Every photo is read right by its labels, or refused by them; where
+    // the labels read at that width give another time of a tick than those read at the width they read best at,
+    // the photo is refused for it (case 2, among others), not read by either.
+    bool TwoSizes = false;
+    for (int I = 0; I < 20; ++I) {
+        const TCase C = RandomCase(std::uint64_t(I));
+        const cv::Mat Whole = Photograph(WindowPicture(C.Size, C.P, C.Elapsed), RandomCamera(std::uint64_t(I), 30, 0.5, 1));
+        cv::Mat Photo;
+        cv::resize(Whole, Photo, cv::Size(), 0.7, 1.0, cv::INTER_AREA);
+        TReadOptions ByLabels;
+        ByLabels.Digits = &Digits();
+        const TFrameReading R = ReadFrame(Photo, ByLabels);
+        if (R.Lines.empty()) {
+            QVERIFY2(R.Reason.find("labels") != std::string::npos, R.Reason.c_str());
+            TwoSizes = TwoSizes || (I == 2 && R.Reason.find("read at two sizes") != std::string::npos);
+            continue;
+        }
+        QVERIFY2(std::fabs(R.Lines[0].Ms - C.Elapsed) <= PixelMs(C.P, C.Size),
+                 qPrintable(QStringLiteral("case %1: read %2 ms, the truth %3 ms").arg(I).arg(R.Lines[0].Ms).arg(C.Elapsed)));
+    }
+    QVERIFY(TwoSizes);
 }
 
 void TestReader::QuarterSizePhotosStateTheirUncertainty()
