@@ -359,9 +359,9 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
                 Sums[T] += Fits[T * Labels + L];
         return Sums;
     };
-    // Each tick width from 0.75 to 1.3 times what the ticks' lengths give (where sought), at a few blurs and
-    // shifts; then the best of them refined, the blur at it, the shift, and the width again. (The first best of
-    // each round is taken.)
+    // Where the width is sought: each tick width from 0.75 to 1.3 times what the ticks' lengths give, at a few
+    // blurs and shifts; then the best of them refined, the blur at it, the shift, and the width again. Where it is
+    // given: the blur and then the shift, from a blur of 1 and no shift. (The first best of each round is taken.)
     TTried At{Typical, 1, 0};
     double Best = -1e9;
     auto Take = [&](const std::vector<TTried>& Tried) {
@@ -372,15 +372,17 @@ TLabels ReadLabels(const cv::Mat3f& Picture, const std::vector<TAbsolute>& Absol
                 At = Tried[I];
             }
     };
-    std::vector<TTried> Grid;
-    for (double Shift : {0.0, -MostShift, MostShift})
-        for (double S : {0.5, 1.2, 2.2})
-            for (double F = 0.75; F <= 1.3; F *= 1.04)
-                if (Width == TLabelWidth::Sought || F == 1)
+    const bool Sought = Width == TLabelWidth::Sought;
+    if (Sought) {
+        std::vector<TTried> Grid;
+        for (double Shift : {0.0, -MostShift, MostShift})
+            for (double S : {0.5, 1.2, 2.2})
+                for (double F = 0.75; F <= 1.3; F *= 1.04)
                     Grid.push_back({Typical * F, S, Shift});
-    Take(Grid);
+        Take(Grid);
+    }
     auto BestTick = [&](double Reach) {
-        if (Width == TLabelWidth::Given)
+        if (!Sought)
             return;
         const double From = At.Width / Reach, To = At.Width * Reach;
         std::vector<TTried> Tried;

@@ -128,8 +128,6 @@ private slots:
     void WindowPixelWhereThePixelsAreSeenApart();
     void LabelsRead_data();
     void LabelsRead();
-    void SmallLabelsConfirmTheGrid_data();
-    void SmallLabelsConfirmTheGrid();
     void BlackAndFlash_data();
     void BlackAndFlash();
     void CopyBesideTheWindow_data();
@@ -656,55 +654,38 @@ void TReaderCamerasTest::LabelsRead_data()
 {
     QTest::addColumn<QString>("Set");
     QTest::addColumn<quint64>("Seed");
+    QTest::addColumn<bool>("Grid"); // read with --grid, or by the labels alone
     // Labels whose digits are 4 to 6 camera pixels tall, blurred: sampled at the tick's width that they read best
     // at, they came out up to a quarter too wide and were read with a digit more (3404 for 50, 13905 for 1000):
     // "no two labels legible". Read at the width the ticks give as well, they give the time of a tick.
-    QTest::newRow("barrel 1") << "barrel" << quint64(1);
-    QTest::newRow("jpeg 2") << "jpeg" << quint64(2);
-    QTest::newRow("highlight 3") << "highlight" << quint64(3);
+    QTest::newRow("barrel 1") << "barrel" << quint64(1) << false;
+    QTest::newRow("jpeg 2") << "jpeg" << quint64(2) << false;
+    QTest::newRow("highlight 3") << "highlight" << quint64(3) << false;
     // The window filling the photo, its labels 7 to 11 camera pixels tall and plain to the eye: sampled where the
     // scale's fit put their ticks, 4 window pixels beside the ticks seen towards the photo's edge (a lens too weak
     // to be found), they were read with a digit more ("41000" for 1000, "4750" for 750): "no two labels legible".
     // Sampled at their ticks as found, they are read.
-    QTest::newRow("near 13") << "near" << quint64(13);
-    QTest::newRow("near 37") << "near" << quint64(37);
+    QTest::newRow("near 13") << "near" << quint64(13) << false;
+    QTest::newRow("near 37") << "near" << quint64(37) << false;
+    // Labels 4 to 5 camera pixels tall, read with --grid: at the tick's width they read best at, 46 to 87 of them
+    // disagreed with the scale and too few agreed to confirm it, and the photo was refused; at the width the
+    // ticks give they agree with it at two ticks or more.
+    QTest::newRow("bloom 24, --grid") << "bloom" << quint64(24) << true;
+    QTest::newRow("noise 1, --grid") << "noise" << quint64(1) << true;
 }
 
 void TReaderCamerasTest::LabelsRead()
 {
     QFETCH(QString, Set);
     QFETCH(quint64, Seed);
+    QFETCH(bool, Grid);
     static const TDigitGlyphs Digits = DialogDigits();
     const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
     const TCameraShot Shot = Shoot(Case);
     KeepSample(Case, Shot.Photo);
-    TReadOptions WithLabels;
-    WithLabels.Digits = &Digits;
-    const TFrameReading R = ReadFrame(Shot.Photo, WithLabels);
-    QVERIFY2(Score(R, Shot.Truth).WithinPixel, qPrintable(Described(R, Shot.Truth)));
-}
-
-void TReaderCamerasTest::SmallLabelsConfirmTheGrid_data()
-{
-    QTest::addColumn<QString>("Set");
-    QTest::addColumn<quint64>("Seed");
-    // Labels 4 to 5 camera pixels tall, read with --grid: at the tick's width they read best at, 46 to 87 of them
-    // disagreed with the scale and too few agreed to confirm it, and the photo was refused; at the width the
-    // ticks give they agree with it at two ticks or more.
-    QTest::newRow("bloom 24") << "bloom" << quint64(24);
-    QTest::newRow("noise 1") << "noise" << quint64(1);
-}
-
-void TReaderCamerasTest::SmallLabelsConfirmTheGrid()
-{
-    QFETCH(QString, Set);
-    QFETCH(quint64, Seed);
-    static const TDigitGlyphs Digits = DialogDigits();
-    const TCameraCase Case = CameraCase(Set.toStdString(), Seed);
-    const TCameraShot Shot = Shoot(Case);
-    TReadOptions WithGrid(0, Case.Parameters.GridTick);
-    WithGrid.Digits = &Digits;
-    const TFrameReading R = ReadFrame(Shot.Photo, WithGrid);
+    TReadOptions Options(0, Grid ? Case.Parameters.GridTick : 0);
+    Options.Digits = &Digits;
+    const TFrameReading R = ReadFrame(Shot.Photo, Options);
     QVERIFY2(Score(R, Shot.Truth).WithinPixel, qPrintable(Described(R, Shot.Truth)));
 }
 
