@@ -895,10 +895,12 @@ TStage<std::vector<TLineFound>> ReadLines(const cv::Mat3f& Picture, const TPatte
                 }
             // Another frame's line seen a few rows only where the line stops, on the side the rows beyond it
             // saw (an earlier frame above, a later one below): the edge rows may have begun while that frame was
-            // shown, the rest of its rows lost in the bezel's light.
+            // shown, the rest of its rows lost in the bezel's light. (It stands apart from the line by more than
+            // the line's width: read along the course through it, as far on as the slant runs, any step to that
+            // side beyond what the scales leave uncertain there tells.)
             for (const Point2d& B : Traced.Brief)
                 if (const auto R = ReadAlong(Through(B, B + Course.D));
-                    R && (End == 0 ? -1 : 1) * (R->Ticks - Expected) > Known + R->Spread)
+                    R && (End == 0 ? -1 : 1) * (AtTheEnd(*R) - Expected) > R->Spread)
                     return TRefusal{TSeen::Sweep, "the line changes where the display changed while the camera read "
                                                   "its rows, and where it ends is not clear"};
             bool Again = false; // the line that ends at the edge is the line itself, seen again

@@ -329,12 +329,14 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     auto Inside = [&](Point2d Q) {
         return Q.x >= Border && Q.y >= Border && Q.x <= Picture.cols - 1 - Border && Q.y <= Picture.rows - 1 - Border;
     };
-    // The line across Q within Reach either way: where it stands, or none. (The samples' buffers are kept from
-    // step to step.)
+    // A line stands Shown of Contrast above the black on both sides of it.
+    constexpr double Shown = 0.5;
+    // The line across Q within Reach either way (and Apart at least): where it stands, or none. (The samples'
+    // buffers are kept from step to step.)
     TSampleBuffers Buffers;
     std::vector<cv::Vec3f> C;
     std::vector<double> L;
-    auto Find = [&](Point2d Q, double Reach) -> std::optional<Point2d> {
+    auto Find = [&](Point2d Q, double Reach, double Share, double Apart) -> std::optional<Point2d> {
         Reach = std::min(Reach, double(std::max(Picture.cols, Picture.rows)));
         const int N = 2 * int(std::ceil((Reach + Side) / Step)) + 1;
         const Point2d A = Q - Across * ((N / 2) * Step), B = Q + Across * ((N / 2) * Step);
@@ -351,10 +353,10 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
                 continue;
             // Black on both sides of it.
             const double Beside = std::max(L[std::size_t(K - SideSamples)], L[std::size_t(K + SideSamples)]);
-            if (V - Beside < 0.5 * Contrast)
+            if (V - Beside < Share * Contrast)
                 continue;
             const double Distance = std::fabs((K - N / 2) * Step);
-            if (Distance > Reach || Distance >= BestDistance)
+            if (Distance > Reach || Distance < Apart || Distance >= BestDistance)
                 continue;
             // (The top of the peak between its samples.)
             const double Left = L[std::size_t(K - 1)], Right = L[std::size_t(K + 1)];
@@ -370,15 +372,21 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     constexpr double JumpPixels = 4;
     constexpr std::size_t AfterJump = 6;
     // Shorter, but BrokenSteps long and begun as the line stopped, it may be another frame's line that the
-    // window's edge cuts short: where the line ends is then not clear.
+    // window's edge cuts short: where the line ends is then not clear. Such a line, in the window's last rows
+    // only, is dimmed by the blur with the bezel beyond them: at the step the line is lost it is looked for at
+    // BriefShown of the contrast, beyond the line's own width (twice its half width, and JumpPixels), where it
+    // was not seen as far back beside the line: seen where the line was last lost, it was seen briefly.
     constexpr std::size_t BrokenSteps = 3;
-    const double Near = std::max(HalfWidth, 1.5);
+    constexpr double BriefShown = 0.25;
+    const double Near = std::max(HalfWidth, 1.5), Jumped = std::max(JumpPixels, 3 * Near),
+                 Aside = std::max(JumpPixels, 2 * Near);
     std::vector<Point2d> Found;
     std::vector<std::size_t> Jumps; // where in Found each other frame's line begins
     std::vector<bool> JumpedAtOnce;  // and whether it begins a step after the line before it stops
     const Point2d Onwards = Unit(Out);
     Point2d Here = From, Direction = Onwards;
     int Lost = 0;
+    std::optional<Point2d> Dim; // a dim line seen beside the line at the step it was last lost
     // (A bound whatever the picture: the line goes on outwards, and the picture's border ends it long before.)
     const int MostSteps = 2 * (Picture.cols + Picture.rows);
     auto Unknown = [] {
@@ -392,10 +400,16 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
         const Point2d Q = Here + Direction;
         if (!Inside(Q))
             return Unknown();
-        auto F = Find(Q, Near);
+        auto F = Find(Q, Near, Shown, 0);
+        if (!F && Lost == 0 && !Found.empty()) {
+            Dim = Find(Q, Jump, BriefShown, Aside);
+            // (Seen beside the line before, it is the line's own: its smeared bar's end, brighter in places.)
+            if (Dim && Find(*Dim - Direction * Aside, Near, BriefShown, 0))
+                Dim.reset();
+        }
         if (!F && Lost > 0) {
-            F = Find(Q, Jump);
-            if (F && Norm(*F - Q) > std::max(JumpPixels, 3 * Near)) {
+            F = Find(Q, Jump, Shown, 0);
+            if (F && Norm(*F - Q) > Jumped) {
                 Jumps.push_back(Found.size());
                 JumpedAtOnce.push_back(Lost == 1);
             }
@@ -419,6 +433,8 @@ TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d 
     // Each line's end, from its last few points (each a little noisy across). A jump to something followed for a
     // step or two only was to a speck.
     TLineEnds Result;
+    if (Dim)
+        Result.Brief.push_back(*Dim);
     while (!Jumps.empty() && Found.size() - Jumps.back() < AfterJump) {
         Result.Broken = Result.Broken || (JumpedAtOnce.back() && Found.size() - Jumps.back() >= BrokenSteps);
         if (JumpedAtOnce.back())

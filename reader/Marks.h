@@ -81,9 +81,9 @@ struct TLineEnds {
     bool Followed = true; // the first is the line at From; not where it stops at the strip and another is seen
     bool Broken = false;  // where the last line stops, another begins that is seen too short a way to be taken
     bool Border = false;  // followed to the picture's border: where it ends is not known
-    // Where the last line stops, another seen at once for too short a way to be taken: a speck, or another
-    // frame's line in the few rows at the window's edge that saw it (the rest of its rows lost in the bezel's
-    // light).
+    // Where the last line stops, another seen at once for too short a way to be taken, or too dim to be
+    // followed: a speck, or another frame's line in the few rows at the window's edge that saw it (the rest of
+    // its rows lost in the bezel's light).
     std::vector<Point2d> Brief;
 };
 TLineEnds LineEnds(const cv::Mat3f& Picture, Point2d From, Point2d Out, Point2d Across, double HalfWidth,

@@ -623,6 +623,13 @@ void TReaderCamerasTest::OnceReadWrong_data()
     // The later frame's line in the window's bottom rows, 6 pixels beside the line's course (two of its widths),
     // near enough to be followed on from the line as one: the bottom row read a frame early.
     QTest::newRow("refresh 1389") << "refresh" << quint64(1389);
+    // The later frame's line in the window's last three or four rows, beside the line's end, as the line fades
+    // into the bezel: brightest in the row where the line is lost, and looked for only a step later, when it
+    // too had faded under half the line's brightness. One reading was given for every row, the bottom one a
+    // frame early (17 ms).
+    QTest::newRow("refresh 1844") << "refresh" << quint64(1844);
+    QTest::newRow("refresh 1472") << "refresh" << quint64(1472);
+    QTest::newRow("refresh 861") << "refresh" << quint64(861);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.

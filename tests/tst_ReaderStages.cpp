@@ -1034,8 +1034,8 @@ void TestReaderStages::TickGlowTakenOffTheGap()
 
 void TestReaderStages::LineFollowedToItsEnds_data()
 {
-    // Upright lines of two window pixels on black, x from y0 to y1 each (y1 > y0); the window's edge at row 30,
-    // the bezel's flat grey above it. Followed up from (100, 140).
+    // Upright lines of two window pixels on black, x from y0 to y1 each (y1 > y0), white or as bright as given;
+    // the window's edge at row 30, the bezel's flat grey above it. Followed up from (100, 140).
     QTest::addColumn<QList<QList<int>>>("Lines"); // x, y0, y1
     QTest::addColumn<QList<QList<int>>>("Ends");  // x, y of each line seen in turn
     QTest::addColumn<bool>("Followed");
@@ -1064,6 +1064,18 @@ void TestReaderStages::LineFollowedToItsEnds_data()
     QTest::newRow("another frame's line in the last two rows")
         << QList<QList<int>>{{100, 32, 150}, {92, 30, 32}} << QList<QList<int>>{{100, 32}}
         << true << false << 1 << false;
+    // The same, dimmed by the blur with the bezel beyond those rows: under half the line's brightness.
+    QTest::newRow("another frame's line in the last rows, dim")
+        << QList<QList<int>>{{100, 32, 150}, {92, 30, 33, 40}} << QList<QList<int>>{{100, 32}}
+        << true << false << 1 << false;
+    // As dim beside the line all the way, and on to the edge: the line's own smeared bar, its end brighter.
+    QTest::newRow("dim beside the line all the way")
+        << QList<QList<int>>{{100, 32, 150}, {92, 30, 150, 40}} << QList<QList<int>>{{100, 32}}
+        << true << false << 0 << false;
+    // Something as dim beside the line where the line dips for a row or two, and goes on.
+    QTest::newRow("dim beside the line where it dips")
+        << QList<QList<int>>{{100, 30, 70}, {100, 73, 150}, {92, 69, 74, 40}} << QList<QList<int>>{{100, 30}}
+        << true << false << 0 << false;
     QTest::newRow("out of reach aside")
         << QList<QList<int>>{{100, 80, 150}, {60, 30, 80}} << QList<QList<int>>{{100, 80}}
         << true << false << 0 << false;
@@ -1086,7 +1098,7 @@ void TestReaderStages::LineFollowedToItsEnds()
     if (Bezel)
         Picture(cv::Rect(0, 0, 200, 30)).setTo(cv::Vec3f::all(0.25f));
     for (const QList<int>& L : Lines)
-        Picture(cv::Rect(L[0] - 1, L[1], 2, L[2] - L[1])).setTo(cv::Vec3f::all(0.9f));
+        Picture(cv::Rect(L[0] - 1, L[1], 2, L[2] - L[1])).setTo(cv::Vec3f::all(L.size() > 3 ? L[3] / 100.0f : 0.9f));
     cv::GaussianBlur(Picture, Picture, cv::Size(0, 0), 0.8);
     const TLineEnds Got = LineEnds(Picture, Point2d(100, 140), Point2d(0, -1), Point2d(1, 0), 2.5, 0.85, 20);
     QString Seen;
