@@ -102,37 +102,63 @@ TStage<std::vector<TGapMark>> FindMarks(const cv::Mat3f& Picture, const TScales&
             AllSamples += 1;
             BrightSamples += White[K] > 0.5;
         }
-        std::vector<TPeak> Found = Peaks(White, 0.25, 1.0, 0.35);
         // (Centred on the brightness less the ticks' glow: the glow of a labelled tick beside the line pulls its
         // middle.)
         const std::vector<TScale>& Near = Scales.Strips[G == Strips ? Strips - 1 : G].Band[G == Strips ? 1 : 0];
-        Centre(Found, Near.size() == BandLines ? LessTickGlow(L, Left, Right, Near[BandLines / 2], V) : L);
-        const double GapBackground = Background(White);
-        for (const TPeak& P : Found) {
-            // A line is narrow and has the window's black on both sides.
-            if (P.Width > 0.05 * Steps || P.U < Beyond || P.U > Steps - 1 - Beyond)
-                continue;
-            // (At the window's edge the next samples may already see what lies beyond it.)
-            auto Darkest = [&](int From, int To) {
-                double D = 1e9;
-                for (int K = std::max(From, 0); K <= std::min(To, Steps - 1); ++K)
-                    D = std::min(D, White[std::size_t(K)]);
-                return D;
-            };
-            const double Dark = GapBackground + 0.5 * P.Height;
-            if (P.RunStart == 0 || P.RunEnd >= Steps || Darkest(P.RunStart - 4, P.RunStart - 1) > Dark ||
-                Darkest(P.RunEnd, P.RunEnd + 3) > Dark)
-                continue;
-            TGapMark M;
-            M.Where = Left + (Right - Left) * (P.U / std::max(Steps - 1, 1));
-            M.Gap = double(G);
-            M.Along = Unit(Right - Left);
-            // Between two strips the gap is 0.43 of their spacing high; above the first and below the last
-            // the window's edge may come sooner.
-            M.Reach = (G == 0 || G == Strips ? 0.04 : 0.12) * Ref.Spacing;
-            M.Background = Background(L);
-            M.Width = P.Width;
-            Marks.push_back(M);
+        const std::vector<double> Centred =
+            Near.size() == BandLines ? LessTickGlow(L, Left, Right, Near[BandLines / 2], V) : L;
+        // The marks that Lit (each sample's white) shows in the gap, Widest samples wide at most: how many.
+        auto Take = [&](const std::vector<double>& Lit, double Widest) {
+            std::vector<TPeak> Found = Peaks(Lit, 0.25, 1.0, 0.35);
+            Centre(Found, Centred);
+            const double GapBackground = Background(Lit);
+            int Taken = 0;
+            for (const TPeak& P : Found) {
+                // A line is narrow and has the window's black on both sides.
+                if (P.Width > Widest || P.U < Beyond || P.U > Steps - 1 - Beyond)
+                    continue;
+                // (At the window's edge the next samples may already see what lies beyond it.)
+                auto Darkest = [&](int From, int To) {
+                    double D = 1e9;
+                    for (int K = std::max(From, 0); K <= std::min(To, Steps - 1); ++K)
+                        D = std::min(D, Lit[std::size_t(K)]);
+                    return D;
+                };
+                const double Dark = GapBackground + 0.5 * P.Height;
+                if (P.RunStart == 0 || P.RunEnd >= Steps || Darkest(P.RunStart - 4, P.RunStart - 1) > Dark ||
+                    Darkest(P.RunEnd, P.RunEnd + 3) > Dark)
+                    continue;
+                TGapMark M;
+                M.Where = Left + (Right - Left) * (P.U / std::max(Steps - 1, 1));
+                M.Gap = double(G);
+                M.Along = Unit(Right - Left);
+                // Between two strips the gap is 0.43 of their spacing high; above the first and below the last
+                // the window's edge may come sooner.
+                M.Reach = (G == 0 || G == Strips ? 0.04 : 0.12) * Ref.Spacing;
+                M.Background = Background(L);
+                M.Width = P.Width;
+                Marks.push_back(M);
+                ++Taken;
+            }
+            return Taken;
+        };
+        // Where the gap shows no mark, a lens's chromatic aberration may have parted the line's red, green and
+        // blue by more than its width (towards the picture's edges): each colour is then taken at its brightest
+        // within ChromaticReach of the picture's size. The line's mark is then that reach twice over wider than
+        // the line, and no more than three times the reach wide: a wider one is a smeared bar too faint to show
+        // white, and is not taken.
+        constexpr double ChromaticReach = 0.002;
+        if (Take(White, 0.05 * Steps) == 0) {
+            const std::size_t Reach = std::size_t(std::max(1L, std::lround(ChromaticReach * Size)));
+            std::vector<double> Parted(Colours.size());
+            for (std::size_t K = 0; K < Colours.size(); ++K) {
+                cv::Vec3f Most(0, 0, 0);
+                for (std::size_t J = K >= Reach ? K - Reach : 0; J <= std::min(K + Reach, Colours.size() - 1); ++J)
+                    for (int C = 0; C < 3; ++C)
+                        Most[C] = std::max(Most[C], Colours[J][C]);
+                Parted[K] = MinOf(Most);
+            }
+            Take(Parted, 3.0 * double(Reach));
         }
     }
     if (AllSamples > 0 && BrightSamples > 0.3 * AllSamples)

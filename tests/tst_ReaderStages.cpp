@@ -931,12 +931,17 @@ void TestReaderStages::MarksInTheGaps_data()
     QTest::addColumn<int>("Seen");
     QTest::addColumn<QSize>("Size");
     QTest::addColumn<int>("Surround"); // the grey around the window
-    QTest::newRow("line") << 400 << int(TSeen::Sweep) << WindowSize << 40;
+    QTest::addColumn<int>("Parted");   // how far the lens moves the red left and the blue right, in pixels
+    QTest::newRow("line") << 400 << int(TSeen::Sweep) << WindowSize << 40 << 0;
     // (1,080 rows high, the window's bottom row stands a hair short of half the strips' spacing below the bottom
     // strip's centre line.)
-    QTest::newRow("line, 1080 rows, a light bezel about them") << 400 << int(TSeen::Sweep) << QSize(1920, 1080) << 160;
-    QTest::newRow("black") << -1 << int(TSeen::Black) << WindowSize << 40;
-    QTest::newRow("flash") << -2 << int(TSeen::Flash) << WindowSize << 40;
+    QTest::newRow("line, 1080 rows, a light bezel about them")
+        << 400 << int(TSeen::Sweep) << QSize(1920, 1080) << 160 << 0;
+    // Chromatic aberration that parts the line's colours by more than its width: nothing white in the gaps.
+    QTest::newRow("line, its colours parted") << 400 << int(TSeen::Sweep) << WindowSize << 40 << 3;
+    QTest::newRow("black") << -1 << int(TSeen::Black) << WindowSize << 40 << 0;
+    QTest::newRow("black, its colours parted") << -1 << int(TSeen::Black) << WindowSize << 40 << 3;
+    QTest::newRow("flash") << -2 << int(TSeen::Flash) << WindowSize << 40 << 0;
 }
 
 void TestReaderStages::MarksInTheGaps()
@@ -945,10 +950,22 @@ void TestReaderStages::MarksInTheGaps()
     QFETCH(int, Seen);
     QFETCH(QSize, Size);
     QFETCH(int, Surround);
+    QFETCH(int, Parted);
     const cv::Mat Window = Elapsed == -2 ? FlashPicture(Size, Params) : WindowPicture(Size, Params, Elapsed);
     TCamera Camera = AtAnAngle(10, 30, 0.9, 0.6);
     Camera.Surround = std::uint8_t(Surround);
-    const cv::Mat3f Picture = Normalise(Photograph(Window, Camera));
+    cv::Mat Photo = Photograph(Window, Camera);
+    if (Parted > 0) {
+        std::vector<cv::Mat> Colours;
+        cv::split(Photo, Colours);
+        for (const int C : {0, 2}) {
+            const cv::Mat Move = (cv::Mat_<double>(2, 3) << 1, 0, C == 0 ? Parted : -Parted, 0, 1, 0);
+            cv::warpAffine(Colours[std::size_t(C)], Colours[std::size_t(C)], Move, Photo.size(), cv::INTER_LINEAR,
+                           cv::BORDER_REPLICATE);
+        }
+        cv::merge(Colours, Photo);
+    }
+    const cv::Mat3f Picture = Normalise(Photo);
     const TStage<TPattern> Pattern = FindStrips(Picture);
     QVERIFY(Pattern);
     const TStage<TScales> Scales = FindScales(Picture, *Pattern);
@@ -961,7 +978,7 @@ void TestReaderStages::MarksInTheGaps()
         QCOMPARE(int(Marks.Refusal().Seen), Seen);
         return;
     }
-    QVERIFY(Marks);
+    QVERIFY2(Marks, Marks ? "" : Marks.Refusal().Reason.c_str());
     // The line in all four gaps (above, between and below the strips), and nothing else.
     QCOMPARE(Marks->size(), std::size_t(4));
     for (std::size_t I = 0; I < Marks->size(); ++I)
