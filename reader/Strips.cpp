@@ -450,35 +450,17 @@ std::vector<TYellowLine> YellowLines(const cv::Mat3f& Picture, bool Loose)
                 L.Line = *Centre;
                 Refit(L, Near);
             }
-    // One strip's line seen twice (blur can make it two rows thick) is one line: the first, unless the other has
-    // CentreCrowd times its yellow pixels on it (a strip's ticks, their colours passing for yellow, line up across
-    // it, the more so where they end). Of the rest those of one window are the strips.
-    auto On = [&](const TYellowLine& L) {
-        return std::count_if(Yellow.begin(), Yellow.end(), [&](const cv::Point& P) {
-            const double A = L.Line.Along(Point2d(P));
-            return std::fabs(L.Line.At(Point2d(P))) < LineHalf && A >= L.Left && A <= L.Right;
-        });
-    };
+    // One strip's line seen twice (blur can make it two rows thick) is one line; of the rest those of one window
+    // are the strips.
     std::vector<TYellowLine> Kept;
-    std::vector<std::ptrdiff_t> KeptOn;
     for (const TYellowLine& L : Lines) {
         const Point2d Mid = L.Line.Point((L.Left + L.Right) / 2);
-        const std::ptrdiff_t Own = On(L);
         bool Twice = false;
-        for (std::size_t K = 0; K < Kept.size(); ++K)
-            if (std::fabs(Kept[K].Line.At(Mid)) < SameStrip && Kept[K].Line.Along(Mid) > Kept[K].Left &&
-                Kept[K].Line.Along(Mid) < Kept[K].Right) {
-                Twice = true;
-                if (double(Own) > CentreCrowd * double(KeptOn[K])) {
-                    Kept[K] = L;
-                    KeptOn[K] = Own;
-                }
-                break;
-            }
-        if (!Twice) {
+        for (const TYellowLine& K : Kept)
+            Twice |= std::fabs(K.Line.At(Mid)) < SameStrip && K.Line.Along(Mid) > K.Left &&
+                     K.Line.Along(Mid) < K.Right;
+        if (!Twice)
             Kept.push_back(L);
-            KeptOn.push_back(Own);
-        }
     }
     Lines = OnePattern(Kept);
     // Top to bottom, by where each line crosses the picture's middle column.

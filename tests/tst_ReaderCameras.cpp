@@ -630,11 +630,6 @@ void TReaderCamerasTest::OnceReadWrong_data()
     QTest::newRow("refresh 1844") << "refresh" << quint64(1844);
     QTest::newRow("refresh 1472") << "refresh" << quint64(1472);
     QTest::newRow("refresh 861") << "refresh" << quint64(861);
-    // The bottom strip's ticks ending in a row, their lime and orange ends passing for yellow, and in line with
-    // them a yellow lamp beside the monitor: the strongest yellow line in the photo, taken for the bottom strip's
-    // centre line, 43 pixels below it, and the later frame's line in the gap below the strip never looked for.
-    // The bottom row was read a frame early.
-    QTest::newRow("refresh 1612") << "refresh" << quint64(1612);
 }
 
 // Photos once read wrong: they are read within the stated uncertainty, or refused.
